@@ -1,0 +1,13 @@
+// Numbered diagnostics of the assembler: errors end the process with their
+// number as exit status, warnings and progress messages return.
+#pragma once
+
+extern int verbose;  // set by -v: progress messages and error texts are printed
+extern int warning;  // no option sets it: warnings stay silent in a normal run
+
+/// Prints the error (only when verbose) and ends the process with `number`.
+[[noreturn]] void verbose_error(int number, const char* text, long line);
+/// Prints the warning on standard error when `warning` is set.
+void verbose_warn(int number, const char* text, long line);
+/// Prints one progress line on standard output; callers test `verbose`.
+void f_verbose(int number, const char* text, long line);

@@ -1,0 +1,31 @@
+// Every text the assembler prints, in one place.
+#pragma once
+
+namespace msg {
+
+/// The usage text, line by line as printed.
+extern const char* const kUsage;
+extern const char* const kMissingArguments;  // "Error: Missing arguments!"
+extern const char* const kUnknownOption;     // "Error: Unknown option!"
+extern const char* const kCannotOpen;        // "Cannot open %s !\n"
+extern const char* const kRelativeJumpNotice;  // "DEBUG: Internal error on a relative jump!!"
+
+/// The header printed before every error text: "\nError number %d occured!\n".
+extern const char* const kErrorHeader;
+extern const char* const kWarningHeader;  // "\nWarning number %i occured:\n"
+
+// Which of the two arguments a message prints, and in which order.
+enum class Args { kNone, kLine, kText, kLineText, kTextLine };
+
+struct Message {
+  int number;
+  Args args;
+  const char* format;  // printf format with the arguments in the order of `args`
+};
+
+/// The error, warning or progress message of that number, or null.
+const Message* FindError(int number);
+const Message* FindWarning(int number);
+const Message* FindProgress(int number);
+
+}  // namespace msg

@@ -1,0 +1,21 @@
+# Sourced by the set-up scripts: installs the Debian packages the build and
+# the tests need, each only when it is absent.
+dlx_packages="cmake make g++ flex libgtest-dev $*"
+
+dlx_install_missing() {
+  missing=""
+  for package in $dlx_packages; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" ||
+      missing="$missing $package"
+  done
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" = 0 ]; then
+    apt-get install -y -q $missing || { apt-get update -q && apt-get install -y -q $missing; }
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo apt-get install -y -q $missing
+  else
+    echo "Please install these Debian packages first:$missing" >&2
+    echo "  apt-get install$missing" >&2
+    return 1
+  fi
+}
