@@ -54,6 +54,7 @@ class Makro {
 
  private:
   void RebuildLabelIndex();
+  void InvalidateLabelIndex();
 
   char Name[kNameWidth + 1];
   int ParaZahl;
@@ -62,6 +63,8 @@ class Makro {
   // Newest label of each name, valid while label_index_valid.
   std::unordered_map<std::string, const Label*> label_index;
   bool label_index_valid = true;
+  // Set while GetLange counts this macro, so a call of itself adds nothing.
+  bool lange_in_progress = false;
 };
 
 /// Every macro of the source, MAIN first.

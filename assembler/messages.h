@@ -1,6 +1,8 @@
 // Every text the assembler prints, in one place.
 #pragma once
 
+#include <string>
+
 namespace msg {
 
 /// The usage text, line by line as printed.
@@ -27,5 +29,9 @@ struct Message {
 const Message* FindError(int number);
 const Message* FindWarning(int number);
 const Message* FindProgress(int number);
+
+/// The message's text with its arguments filled in (a null text counts as
+/// empty), exactly as it is printed.
+std::string FormatMessage(const Message& message, const char* text, long line);
 
 }  // namespace msg

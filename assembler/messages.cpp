@@ -1,0 +1,134 @@
+// Every text the assembler prints. The spelling of each text is part of the
+// program's behaviour (scripts and users compare it), misspellings included.
+#include "messages.h"
+
+#include <cstdio>
+
+namespace msg {
+
+const char* const kUsage =
+    "MORWEN V2.0\n"
+    "\n"
+    "Call: morwen [options] <input file> <output file>\n"
+    "\n"
+    "Valid options are:\n"
+    "   [-h]          This help page\n"
+    "   [-l <file>]   Output labels to <file>\n"
+    "   [-d <file>]   Dump output to <file>\n"
+    "   [-v]          Verbose mode\n"
+    "\n";
+const char* const kMissingArguments = "Error: Missing arguments!";
+const char* const kUnknownOption = "Error: Unknown option!";
+const char* const kCannotOpen = "Cannot open %s !\n";
+const char* const kRelativeJumpNotice = "DEBUG: Internal error on a relative jump!!";
+
+const char* const kErrorHeader = "\nError number %d occured!\n";
+const char* const kWarningHeader = "\nWarning number %i occured:\n";
+
+namespace {
+
+const Message kErrors[] = {
+    {1, Args::kLineText, "Line %ld: String '%s' has not been found, but is requested.\n"},
+    {2, Args::kLineText,
+     "Line %ld: Instruction '%s' requests too many arguments.\nINTERNAL ERROR!!"},
+    {3, Args::kLineText, "Line %ld: Instruction has the following wrong argument: '%s'.\n"},
+    {4, Args::kLineText, "Line %ld: Argument of wrong type or undefined constant: '%s'\n"},
+    {5, Args::kLineText, "Line %ld: Redefinition of macro '%s'.\n"},
+    {6, Args::kLineText, "Line %ld: Includefile '%s' could not be opened for reading.\n"},
+    {7, Args::kLineText, "Line %ld: Command 'set PC' at label '%s' could not be executed.\n"},
+    {8, Args::kLine, "Line %ld: The macro MAIN is called in an invalid recursion.\n"},
+    {9, Args::kLineText, "Line %ld: Definition of a macro inside the macro '%s' !\n"},
+    {10, Args::kLineText,
+     "Line %ld: Expected end of file, but a the definition of macro '\n%s' is not finished.\n"},
+    {11, Args::kLineText,
+     "Line %ld: End of line before all arguments of instruction '%s' have been read.\n"},
+    {12, Args::kLineText,
+     "Overflow in line %ld!\nThere have been too many INCLUDES inside each other.\n"
+     "'%s' could not be read anymore!\n"},
+    {13, Args::kLineText, "Line %ld: Macro '%s' calls itself, so it can never be expanded.\n"},
+    {51, Args::kLineText, "Line %ld: Redefinition of label '%s'.\n"},
+    {100, Args::kLineText,
+     "Line %ld: Argument '%s' of DC or DS instruction could not be evaluated.\n"},
+    {101, Args::kLine, "INTERNAL ERROR!!  \nUnknown argument type '%ld'.\n"},
+    {102, Args::kText, "INTERNAL ERROR!!  \nUnknown block type '%s'.\n"},
+    {103, Args::kLine, "INTERNAL ERROR!!  \nLine %ld: Invalid block.\n"},
+    {104, Args::kTextLine,
+     "Wrong argument!  \nDuring translation of a block the argument '%s'\n is unknown in line %ld!\n"},
+    {105, Args::kText,
+     "Wrong argument!  \nIn MAIN no instructions with replacable arguments are allowed.\n"
+     "This is not allowed: '%s' !\n"},
+    {200, Args::kText, "INTERNAL ERROR!!  \nMacro '%s' has not been translated!\n"},
+    {201, Args::kLine, "INTERNAL ERROR!!  \nWrong index (%ld) for lists.\n"},
+    {202, Args::kTextLine,
+     "INTERNAL ERROR!!  \nInstruction '%s'\nis too long. Maximum of length: %ld\n"},
+};
+
+const Message kWarnings[] = {
+    {1, Args::kLineText, "Line %li: PC was not set before instruction '%s' was read!\n"},
+    {7, Args::kLineText, "Line %li: PC was not set before label '%s' was read!\n"},
+    {10, Args::kTextLine, "Comment '%s' is too long (%li characters)\n"},
+};
+
+const Message kProgress[] = {
+    {1, Args::kNone, "Defining instructions...\n"},
+    {2, Args::kNone, "Lexer is working...\n"},
+    {3, Args::kNone, "Lexer done.\n"},
+    {4, Args::kNone, "Translation running...\n"},
+    {5, Args::kNone, "Outputting the code...\n"},
+    {6, Args::kNone, "Outputting the dump...\n"},
+    {7, Args::kNone, "Outputting the labels...\n"},
+    {8, Args::kNone, "Finished!\n"},
+    {9, Args::kLineText, "Line %ld: End of file before end of macrodefinition '%s'.\n"},
+    {61, Args::kNone, "Outputting the dump before translation starts.\n"},
+    {71, Args::kNone, "Outputting the labels before translation starts.\n"},
+};
+
+template <std::size_t N>
+const Message* FindIn(const Message (&table)[N], int number) {
+  for (const Message& message : table)
+    if (message.number == number) return &message;
+  return nullptr;
+}
+
+}  // namespace
+
+const Message* FindError(int number) { return FindIn(kErrors, number); }
+const Message* FindWarning(int number) { return FindIn(kWarnings, number); }
+const Message* FindProgress(int number) { return FindIn(kProgress, number); }
+
+namespace {
+
+// printf with the message's arguments in the order its format expects them.
+int FormatInto(char* buffer, std::size_t size, const Message& message, const char* text,
+               long line) {
+  switch (message.args) {
+    case Args::kLine:
+      return std::snprintf(buffer, size, message.format, line);
+    case Args::kText:
+      return std::snprintf(buffer, size, message.format, text);
+    case Args::kLineText:
+      return std::snprintf(buffer, size, message.format, line, text);
+    case Args::kTextLine:
+      return std::snprintf(buffer, size, message.format, text, line);
+    case Args::kNone:
+      break;
+  }
+  return std::snprintf(buffer, size, "%s", message.format);
+}
+
+}  // namespace
+
+std::string FormatMessage(const Message& message, const char* text, long line) {
+  if (!text) text = "";
+  char buffer[256];
+  int length = FormatInto(buffer, sizeof buffer, message, text, line);
+  if (length < 0) return std::string();
+  if (static_cast<std::size_t>(length) < sizeof buffer) return std::string(buffer, length);
+  // A long text argument: format again into room of the exact size.
+  std::string result(static_cast<std::size_t>(length) + 1, '\0');
+  FormatInto(&result[0], result.size(), message, text, line);
+  result.pop_back();
+  return result;
+}
+
+}  // namespace msg
