@@ -1,0 +1,135 @@
+// The driver: reads the command line, opens the files and runs the phases
+// of the assembler in their fixed order.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "ausgabe.h"
+#include "befehl.h"
+#include "global.h"
+#include "lexer.h"
+#include "listing.h"
+#include "messages.h"
+#include "scanit.h"
+
+namespace {
+
+constexpr int kExitUsage = 0;
+constexpr int kExitCannotOpen = 10;
+constexpr int kExitComplete = 1;  // a complete run ends with 1, not 0
+
+// Listing modes of ShowMakros.
+constexpr int kListDump = 1;
+constexpr int kListLabels = 2;
+
+[[noreturn]] void usage(const char* message) {
+  if (message[0] != '\0') std::printf("\n%s\n\n", message);
+  std::fputs(msg::kUsage, stdout);
+  std::exit(kExitUsage);
+}
+
+[[noreturn]] void CannotOpen(const char* name) {
+  std::fprintf(stderr, msg::kCannotOpen, name);
+  std::exit(kExitCannotOpen);
+}
+
+FILE* OutputFileOpen(const char* name, FILE* fallback) {
+  if (!name) return fallback;
+  FILE* file = std::fopen(name, "w");
+  if (!file) CannotOpen(name);
+  return file;
+}
+
+FILE* OutputFileClose(FILE* file) {
+  if (file && file != stdout) std::fclose(file);
+  return nullptr;
+}
+
+void Progress(int number) {
+  if (verbose) f_verbose(number, "", 0);
+}
+
+// Writes one listing into a freshly created file and closes it.
+void WriteListing(const char* name, int progress, int mode) {
+  Progress(progress);
+  FILE* file = OutputFileOpen(name, stderr);
+  ShowMakros(file, mode);
+  OutputFileClose(file);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const char* dump_name = nullptr;
+  const char* label_name = nullptr;
+  FILE* dump = nullptr;
+  FILE* labels = nullptr;
+
+  // Each listing file is created as soon as its option is read, so it exists
+  // even when a later phase stops with an error.
+  int option;
+  while ((option = getopt(argc, argv, "hvl:d:")) != -1) {
+    switch (option) {
+      case 'v':
+        verbose = 1;
+        break;
+      case 'l':
+        OutputFileClose(labels);
+        label_name = optarg;
+        labels = OutputFileOpen(label_name, stderr);
+        break;
+      case 'd':
+        OutputFileClose(dump);
+        dump_name = optarg;
+        dump = OutputFileOpen(dump_name, stderr);
+        break;
+      default:  // -h, and '?' after getopt's own diagnostic
+        usage("");
+    }
+  }
+  int remaining = argc - optind;
+  if (remaining < 2) usage(msg::kMissingArguments);
+  if (remaining > 2) usage(msg::kUnknownOption);
+  const char* input_name = argv[optind];
+  const char* output_name = argv[optind + 1];
+
+  FILE* input = std::fopen(input_name, "r");
+  if (!input) CannotOpen(input_name);
+  FILE* output = OutputFileOpen(output_name, stdout);
+
+  Progress(1);
+  DefineCommands();
+
+  yyin = input;
+  Progress(2);
+  yylex();
+  Progress(3);
+
+  if (dump_name) {
+    Progress(61);
+    ShowMakros(dump, kListDump);
+    dump = OutputFileClose(dump);
+  }
+  if (label_name) {
+    Progress(71);
+    ShowMakros(labels, kListLabels);
+    labels = OutputFileClose(labels);
+  }
+
+  Progress(4);
+  TranslateMakro("MAIN", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                 nullptr);
+  Progress(5);
+  File_Output(output, 0);
+
+  // The listings of the translated program replace the first ones.
+  if (dump_name) WriteListing(dump_name, 6, kListDump);
+  if (label_name) WriteListing(label_name, 7, kListLabels);
+
+  Progress(8);
+  if (input != stdin) std::fclose(input);
+  OutputFileClose(output);
+  return kExitComplete;
+}
