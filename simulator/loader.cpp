@@ -1,0 +1,107 @@
+#include "loader.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "dlx.h"
+#include "memory.h"
+#include "messages.h"
+#include "numbers.h"
+#include "output.h"
+
+namespace tirrel {
+namespace {
+
+// A line is read at most 254 characters at a time; a longer line arrives
+// as several lines.
+constexpr int kLineBuffer = 255;
+
+class CodeFileReader {
+ public:
+  explicit CodeFileReader(std::FILE* file) : file_(file) {}
+
+  bool NextLine() { return std::fgets(line_, kLineBuffer, file_) != nullptr; }
+  const char* line() const { return line_; }
+
+  // Reads the next line as a number; false at the end of the file.
+  bool NextNumber(std::uint32_t& value) {
+    if (!NextLine()) return false;
+    StringToHex(line_, &value);
+    return true;
+  }
+
+ private:
+  std::FILE* file_;
+  char line_[kLineBuffer];
+};
+
+struct LoadSummary {
+  bool has_base = false;
+  std::uint32_t base = 0;
+  std::uint32_t size = 0;
+};
+
+bool StartsWith(const char* line, const char* keyword) {
+  return std::strncmp(line, keyword, std::strlen(keyword)) == 0;
+}
+
+// A .CODE or .DATA block: address, count, then the words. A file that ends
+// inside the block keeps what was stored so far.
+void LoadWords(CodeFileReader& reader, LoadSummary& summary) {
+  std::uint32_t address = 0, count = 0, word = 0;
+  if (!reader.NextNumber(address)) return;
+  if (!summary.has_base) {
+    summary.has_base = true;
+    summary.base = address;
+  }
+  if (!reader.NextNumber(count)) return;
+  summary.size += count;
+  for (std::uint32_t k = 0; k < count && reader.NextNumber(word); ++k) mem_write(address++, word);
+}
+
+// A .DS block: address, count and the fill value.
+void LoadFill(CodeFileReader& reader, LoadSummary& summary) {
+  std::uint32_t address = 0, count = 0, value = 0;
+  if (!reader.NextNumber(address) || !reader.NextNumber(count)) return;
+  summary.size += count;
+  if (reader.NextNumber(value)) mem_fill(address, count, value);
+}
+
+bool IsEmptyLine(const char* line) { return line[0] == '\0' || line[0] == '\n' || line[0] == '\r'; }
+
+}  // namespace
+
+int StringToHex(const char* text, std::uint32_t* result) {
+  if (text[0] == '0' && text[1] == 'x') text += 2;
+  if (text[0] == '$') ++text;
+  *result = text[0] == '%' ? ParseBinary(text) : ParseHex(text);
+  return 1;
+}
+
+int ReadFile(const char* path) {
+  std::FILE* file = std::fopen(path, "r");
+  if (!file) {
+    out_printf(msg::kCannotOpen, path);
+    return 0;
+  }
+  CodeFileReader reader(file);
+  LoadSummary summary;
+  while (reader.NextLine()) {
+    const char* line = reader.line();
+    if (StartsWith(line, dlx::kKeywordCode) || StartsWith(line, dlx::kKeywordData)) {
+      LoadWords(reader, summary);
+    } else if (StartsWith(line, dlx::kKeywordDs)) {
+      LoadFill(reader, summary);
+    } else if (!IsEmptyLine(line)) {
+      out_printf(msg::kNotCodeFile, path);
+      std::fclose(file);
+      return 0;
+    }
+  }
+  out_printf(msg::kFileRead, path, static_cast<unsigned long>(summary.base),
+             static_cast<unsigned long>(summary.size), summary.size == 1 ? msg::kSingular : msg::kPlural);
+  std::fclose(file);
+  return 1;
+}
+
+}  // namespace tirrel

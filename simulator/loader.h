@@ -1,0 +1,17 @@
+// Loading code files (.CODE, .DATA and .DS blocks) into simulated memory.
+#pragma once
+
+#include <cstdint>
+
+namespace tirrel {
+
+/// Loads the code file at `path` and prints one message about it. Returns
+/// 1 when the whole file was read, 0 when it cannot be opened or is not a
+/// code file (blocks before the bad line stay loaded).
+int ReadFile(const char* path);
+
+/// Reads one number line: an optional "0x", an optional "$", then binary
+/// after "%" or else hexadecimal. Always returns 1.
+int StringToHex(const char* text, std::uint32_t* result);
+
+}  // namespace tirrel

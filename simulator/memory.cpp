@@ -1,0 +1,134 @@
+#include "memory.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "messages.h"
+#include "output.h"
+
+namespace tirrel {
+
+Word* eprom = nullptr;
+Word* ram = nullptr;
+std::uint32_t ramsize = 0;
+Decoded* eprom_decoded = nullptr;
+Decoded* ram_decoded = nullptr;
+
+namespace {
+
+// The decoded arrays come zeroed from calloc (all kUndecoded); clearing
+// them again before anything was decoded would only touch every page.
+bool decoded_clean = false;
+
+void* AllocateWords(WordAllocator allocate, std::uint32_t words) {
+  return allocate ? allocate(std::size_t{words} * sizeof(Word))
+                  : std::malloc(std::size_t{words} * sizeof(Word));
+}
+
+Decoded* AllocateDecoded(std::uint32_t words) {
+  return static_cast<Decoded*>(std::calloc(words, sizeof(Decoded)));
+}
+
+bool AllocateRam(WordAllocator allocate, std::uint32_t words) {
+  ram = static_cast<Word*>(AllocateWords(allocate, words));
+  if (ram) ram_decoded = AllocateDecoded(words);
+  if (ram && ram_decoded) return true;
+  std::free(ram);
+  ram = nullptr;
+  return false;
+}
+
+// Stores into one region the part of [first, end) that falls into it.
+void FillRegion(Word* words, Decoded* decoded, std::uint64_t base, std::uint64_t size,
+                std::uint64_t first, std::uint64_t end, Word value) {
+  if (!words) return;
+  std::uint64_t from = std::max(first, base);
+  std::uint64_t to = std::min(end, base + size);
+  if (from >= to) return;
+  std::fill(words + (from - base), words + (to - base), value);
+  std::memset(static_cast<void*>(decoded + (from - base)), 0, (to - from) * sizeof(Decoded));
+}
+
+void FillLinear(std::uint64_t first, std::uint64_t end, Word value) {
+  FillRegion(eprom, eprom_decoded, 0, kEpromWords, first, end, value);
+  FillRegion(ram, ram_decoded, kRamBase, ramsize, first, end, value);
+}
+
+}  // namespace
+
+bool InitMem(WordAllocator allocate) {
+  eprom = static_cast<Word*>(AllocateWords(allocate, kEpromWords));
+  if (eprom) eprom_decoded = AllocateDecoded(kEpromWords);
+  bool have_ram = false;
+  if (eprom && eprom_decoded) {
+    for (ramsize = kRamMaxWords; ramsize >= kRamMinWords; ramsize /= 2) {
+      if ((have_ram = AllocateRam(allocate, ramsize))) break;
+    }
+  }
+  if (!have_ram) {
+    FreeMem();
+    out_write(msg::kNoMemory);
+    return false;
+  }
+  decoded_clean = true;
+  out_printf(msg::kAllocatedEprom, static_cast<long>(kEpromWords),
+             static_cast<long>(kEpromWords / 256));
+  out_printf(msg::kAllocatedRam, static_cast<long>(ramsize), static_cast<long>(ramsize / 256));
+  return true;
+}
+
+void FreeMem() {
+  std::free(eprom);
+  std::free(ram);
+  std::free(eprom_decoded);
+  std::free(ram_decoded);
+  eprom = ram = nullptr;
+  eprom_decoded = ram_decoded = nullptr;
+  ramsize = 0;
+}
+
+Word mem_read(std::uint32_t address) {
+  if (IsEpromAddress(address)) return eprom ? eprom[address] : kUnmappedWord;
+  if (IsRamWindowAddress(address)) {
+    std::uint32_t index = address & 0xFFFFF;
+    if (ram && index < ramsize) return ram[index];
+  }
+  return kUnmappedWord;
+}
+
+void mem_write(std::uint32_t address, Word word) {
+  if (IsEpromAddress(address)) {
+    if (!eprom) return;
+    eprom[address] = word;
+    eprom_decoded[address].op = Op::kUndecoded;
+    return;
+  }
+  if (IsRamWindowAddress(address)) {
+    std::uint32_t index = address & 0xFFFFF;
+    if (!ram || index >= ramsize) return;
+    ram[index] = word;
+    ram_decoded[index].op = Op::kUndecoded;
+  }
+}
+
+void mem_fill(std::uint32_t first, std::uint64_t count, Word value) {
+  constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32;
+  count = std::min(count, kAddressSpace);
+  std::uint64_t end = std::uint64_t{first} + count;
+  FillLinear(first, std::min(end, kAddressSpace), value);
+  if (end > kAddressSpace) FillLinear(0, end - kAddressSpace, value);
+}
+
+void NoteDecodedEntriesWritten() { decoded_clean = false; }
+
+void ClearMemory() {
+  if (eprom) std::fill(eprom, eprom + kEpromWords, kUnmappedWord);
+  if (ram) std::fill(ram, ram + ramsize, kUnmappedWord);
+  if (decoded_clean) return;
+  if (eprom_decoded) std::memset(static_cast<void*>(eprom_decoded), 0, kEpromWords * sizeof(Decoded));
+  if (ram_decoded) std::memset(static_cast<void*>(ram_decoded), 0, ramsize * sizeof(Decoded));
+  decoded_clean = true;
+}
+
+}  // namespace tirrel

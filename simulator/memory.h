@@ -1,0 +1,55 @@
+// Simulated memory: a 64K-word EPROM at address 0 and a RAM of up to 1M
+// words at $00800000. Every access of the core, the loader, the screen and
+// the commands goes through mem_read and mem_write (or mem_fill).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "decoded.h"
+#include "dlx.h"
+
+namespace tirrel {
+
+using dlx::Word;
+
+inline constexpr std::uint32_t kEpromWords = 65536;
+inline constexpr std::uint32_t kRamBase = 0x00800000;
+inline constexpr std::uint32_t kRamMaxWords = 1048576;
+inline constexpr std::uint32_t kRamMinWords = 1024;
+inline constexpr Word kUnmappedWord = 0xFFFFFFFF;
+
+extern Word* eprom;
+extern Word* ram;
+extern std::uint32_t ramsize;
+
+// The decoded view of each word (see decoded.h), kept beside the words.
+extern Decoded* eprom_decoded;
+extern Decoded* ram_decoded;
+
+using WordAllocator = void* (*)(std::size_t bytes);
+
+/// Allocates the EPROM and the largest RAM from 1M down to 1K words that
+/// can be had, and prints the allocation messages; on failure prints the
+/// out-of-memory message and returns false (the program then ends).
+bool InitMem(WordAllocator allocate = nullptr);
+void FreeMem();
+
+inline bool IsEpromAddress(std::uint32_t address) { return (address >> 16) == 0; }
+inline bool IsRamWindowAddress(std::uint32_t address) { return (address >> 20) == 0x008; }
+
+Word mem_read(std::uint32_t address);
+void mem_write(std::uint32_t address, Word word);
+
+/// Stores `value` at `count` consecutive addresses from `first`, wrapping
+/// modulo 2^32; words outside the map are dropped. Same effect as
+/// mem_write for each address, without visiting unmapped ones.
+void mem_fill(std::uint32_t first, std::uint64_t count, Word value);
+
+/// The run loop reports that it filled decoded entries.
+void NoteDecodedEntriesWritten();
+
+/// Sets every allocated word to $FFFFFFFF and forgets all decoded entries.
+void ClearMemory();
+
+}  // namespace tirrel

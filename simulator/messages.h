@@ -1,0 +1,113 @@
+// Every text the simulator writes, as printf-style formats where values go
+// in. The bytes are part of the user interface: change none of them.
+#pragma once
+
+namespace tirrel::msg {
+
+inline constexpr unsigned long kVersionMajor = 2;
+inline constexpr unsigned long kVersionMinor = 2;
+
+// Start-up.
+inline constexpr char kBanner[] = "\n* DLX Processor Simulation Software V%lu.%lu *\n\n";
+inline constexpr char kBannerEnd[] = "\n";
+inline constexpr char kUsage[] = "Usage: tirrel [-[h]] [.COD-File]\n";
+inline constexpr char kNoMemory[] = "Not enough free EPROM/RAM for simulation.\n";
+inline constexpr char kAllocatedEprom[] =
+    "Allocated %ld longwords (%ld KB) for simulation EPROM.\n";
+inline constexpr char kAllocatedRam[] = "Allocated %ld longwords (%ld KB) for simulation RAM.\n";
+inline constexpr char kDefaultCodeFile[] = "eprom.cod";
+inline constexpr char kPressReturnStart[] = "\nPress Return to continue (h for help)....";
+
+// Loader.
+inline constexpr char kCannotOpen[] = "Cannot open file \"%s\".\n";
+inline constexpr char kNotCodeFile[] = "File <%s> not a CODE file.\n";
+inline constexpr char kFileRead[] =
+    "File <%s> read. Baseaddress: $%08lx, Codesize: %lu longword%s\n";
+inline constexpr char kPlural[] = "s";
+inline constexpr char kSingular[] = "";
+
+// Screen.
+inline constexpr char kRowAtPc[] = "$%08lx:  > %-24s R%02lu = $%08lx    R%02lu = $%08lx\n";
+inline constexpr char kRow[] = "$%08lx:    %-24s R%02lu = $%08lx    R%02lu = $%08lx\n";
+inline constexpr char kBlankLine[] =
+    "                                                                            \n";
+inline constexpr char kStatusPc[] = "      PC: $%08lx    $%08lx: $%08lx $%08lx $%08lx $%08lx\n";
+inline constexpr char kStatusPcCmd[] =
+    "  PC Cmd: $%08lx    $%08lx: $%08lx $%08lx $%08lx $%08lx\n";
+inline constexpr char kStatusExecuted[] =
+    "Executed: %-10lu   $%08lx: $%08lx $%08lx $%08lx $%08lx\n";
+inline constexpr char kStatusBus[] = "Bus XSes: %-10lu   $%08lx: $%08lx $%08lx $%08lx $%08lx\n";
+inline constexpr char kStatusMode[] = "    Mode: %-10s   $%08lx: $%08lx $%08lx $%08lx $%08lx\n";
+inline constexpr char kModeOffset[] = "$imm(Reg)";
+inline constexpr char kModeRegister[] = "Reg,$imm";
+inline constexpr char kBeforePrompt[] = "\n";
+inline constexpr char kPrompt[] = " Command: ";
+inline constexpr char kClearScreen[] = "\x1b[H\x1b[2J";
+
+// Commands and their dialogues.
+inline constexpr char kCarriageReturn[] = "\r";
+inline constexpr char kPressReturn[] = "Press Return to continue....";
+inline constexpr char kConversion[] = "Conversion: %ld = %s ($%08lx)";
+inline constexpr char kStartAddress[] = "\rStart address: ";
+inline constexpr char kEndAddress[] = "\r  End address (use \"+<n>\" = number of bytes): ";
+inline constexpr char kValue[] = "\rValue: ";
+
+// Runs.
+inline constexpr char kRunGo[] = "  : Running until PC=$%08lx... Press any key to stop.";
+inline constexpr char kRunFast[] = "  : Running %d steps (fast)... Press any key to stop.";
+inline constexpr char kRunNext[] = "  : Running %d steps... Press any key to stop.";
+inline constexpr char kSpinnerRun[] = "\r%c";
+inline constexpr char kSpinnerNext[] = "\n%c";
+inline constexpr char kCycle[] = "\\|/-";
+
+// Help: the title takes the version numbers; the body is written as it stands.
+inline constexpr char kHelpTitle[] = "Tirrel V%lu.%lu Help\n-----------------------\n";
+inline constexpr char kHelpBody[] =
+    "<CR>    Step     Execute 1 step.\n\n"
+    "n <n>   Next     Execute n steps.\n"
+    "r <n>   Run      Execute n steps (fast).\n"
+    "g <n>   Go To    Run until PC = n.\n"
+    "j <n>   Jump     Force jump to location n.\n\n"
+    "reset   Reset    (pc=0x00000000).\n"
+    "init    Init     Initialize memory, register.\n"
+    "l file  Load     Load <file> to memory (cod-format).\n"
+    "f <n>   Fill     Fill memory with value n. You are asked for start and\n"
+    "                 end address. Begin end address with \"+\" to specify length.\n"
+    "s <rd>  Set      Set Register <rd> to a value.\n\n"
+    "p <n>   Print    Print n in decimal and hex.\n"
+    "d <n>   Dump     Set memory dump location to n.\n"
+    "m       Mode     Switch between disassemble modes.\n"
+    "c       Clear    Reset executed steps and bus accesses back to 0.\n\n"
+    "q/quit  Quit     Free resources and quit.\n"
+    "-------------------------------------------------------\n"
+    "Numbers may be specified in the international format:\n"
+    "Start with $, 0x or % for hexadecimal or binary numbers.";
+
+// Disassembly, one format per instruction; the operands start in column 8.
+inline constexpr char kImmediate[] = "$%lx";
+inline constexpr char kDisSlli[] = "slli   R%lu,R%lu";
+inline constexpr char kDisSrli[] = "srli   R%lu,R%lu";
+inline constexpr char kDisSub[] = "sub    R%lu,R%lu,R%lu";
+inline constexpr char kDisAdd[] = "add    R%lu,R%lu,R%lu";
+inline constexpr char kDisXor[] = "xor    R%lu,R%lu,R%lu";
+inline constexpr char kDisOr[] = "or     R%lu,R%lu,R%lu";
+inline constexpr char kDisAnd[] = "and    R%lu,R%lu,R%lu";
+inline constexpr char kDisBeqz[] = "beqz   R%lu,%s";
+inline constexpr char kDisBnez[] = "bnez   R%lu,%s";
+inline constexpr char kDisAddi[] = "addi   R%lu,R%lu,%s";
+inline constexpr char kDisJr[] = "jr     R%lu";
+inline constexpr char kDisJalr[] = "jalr   R%lu";
+inline constexpr char kDisLw[] = "lw     R%lu,R%lu,%s";
+inline constexpr char kDisLwOffset[] = "lw     R%lu,%s(R%lu)";
+inline constexpr char kDisSw[] = "sw     R%lu,R%lu,%s";
+inline constexpr char kDisSwOffset[] = "sw     %s(R%lu),R%lu";
+inline constexpr char kDisSgti[] = "sgti   R%lu,R%lu,%s";
+inline constexpr char kDisSeqi[] = "seqi   R%lu,R%lu,%s";
+inline constexpr char kDisSgei[] = "sgei   R%lu,R%lu,%s";
+inline constexpr char kDisSlti[] = "slti   R%lu,R%lu,%s";
+inline constexpr char kDisSnei[] = "snei   R%lu,R%lu,%s";
+inline constexpr char kDisSlei[] = "slei   R%lu,R%lu,%s";
+inline constexpr char kDisNop[] = "nop    ($%08lx)";
+inline constexpr char kDisUndefined[] = "????   ($%08lx)";
+
+}  // namespace tirrel::msg
