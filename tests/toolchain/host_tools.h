@@ -9,6 +9,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "run_process.h"
 
 namespace hosttools {
 
@@ -54,6 +57,13 @@ inline std::string CMakeTool(const std::string& build_folder, const std::string&
   std::string tool = CacheValue(build_folder, cache_key);
   if (!tool.empty() && access(tool.c_str(), X_OK) == 0) return tool;
   return FindOnPath(name);
+}
+
+/// Runs a tool with standard input on /dev/null.
+inline testsupport::RunResult RunWithoutInput(const std::vector<std::string>& argv) {
+  testsupport::RunOptions options;
+  options.input_from_null = true;
+  return testsupport::Run(argv, options);
 }
 
 }  // namespace hosttools

@@ -2,7 +2,6 @@
 // then the installed programs assemble and run an installed example; and
 // the Debian package holds the programs and their manual pages.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -17,7 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::FileExists;
 using testsupport::ReadFileBytes;
-using testsupport::Run;
 
 const std::string kSourceRoot = SOURCE_ROOT;
 const std::string kDocFolder = "/share/doc/dlx-toolchain";
@@ -57,7 +55,7 @@ TEST_F(InstallTest, InstallsProgramsManualPagesAndExamples) {
   std::string cmake = hosttools::CMakeTool(build_, "CMAKE_COMMAND", "cmake");
   ASSERT_FALSE(cmake.empty()) << "cmake not found";
   std::string prefix = scratch_ + "/prefix";
-  auto install = Run({cmake, "--install", build_, "--prefix", prefix}, {"", true});
+  auto install = hosttools::RunWithoutInput({cmake, "--install", build_, "--prefix", prefix});
   ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
 
   for (const char* program : {"morwen", "tirrel"}) {
@@ -81,8 +79,8 @@ TEST_F(InstallTest, InstallsProgramsManualPagesAndExamples) {
   for (const auto& entry : fs::directory_iterator(kSourceRoot + "/examples")) {
     std::string name = entry.path().filename().string();
     std::string extension = entry.path().extension().string();
-    bool wanted = extension == ".s" || extension == ".inc" || extension == ".cod" ||
-                  name == "README.md";
+    bool wanted =
+        extension == ".s" || extension == ".inc" || extension == ".cod" || name == "README.md";
     SCOPED_TRACE(name);
     EXPECT_EQ(FileExists(prefix + kDocFolder + "/examples/" + name), wanted);
   }
@@ -92,7 +90,8 @@ TEST_F(InstallTest, InstalledProgramsAssembleAndRunAnInstalledExample) {
   std::string cmake = hosttools::CMakeTool(build_, "CMAKE_COMMAND", "cmake");
   ASSERT_FALSE(cmake.empty()) << "cmake not found";
   std::string prefix = scratch_ + "/prefix";
-  ASSERT_EQ(Run({cmake, "--install", build_, "--prefix", prefix}, {"", true}).exit_code, 0);
+  auto install = hosttools::RunWithoutInput({cmake, "--install", build_, "--prefix", prefix});
+  ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
 
   // Includes are found relative to the working directory, so the example is
   // assembled from its own folder.
@@ -101,17 +100,16 @@ TEST_F(InstallTest, InstalledProgramsAssembleAndRunAnInstalledExample) {
   testsupport::RunOptions in_examples;
   in_examples.input_from_null = true;
   in_examples.cwd = examples;
-  auto assemble = Run({prefix + "/bin/morwen", kExample, code_file}, in_examples);
+  auto assemble = testsupport::Run({prefix + "/bin/morwen", kExample, code_file}, in_examples);
   ASSERT_EQ(assemble.exit_code, 1) << "a complete run exits with 1\n" << assemble.out;
 
   // A script: Return for the start-up question, a long run, quit.
   testsupport::RunOptions script;
   script.input = "\nr 100000\nq\n";
   script.cwd = scratch_;
-  auto simulate = Run({prefix + "/bin/tirrel", code_file}, script);
+  auto simulate = testsupport::Run({prefix + "/bin/tirrel", code_file}, script);
   ASSERT_EQ(simulate.exit_code, 0) << simulate.err;
-  EXPECT_NE(simulate.out.find("File <" + code_file + "> read."), std::string::npos)
-      << simulate.out;
+  EXPECT_NE(simulate.out.find("File <" + code_file + "> read."), std::string::npos) << simulate.out;
   EXPECT_EQ(RegisterOnLastScreen(simulate.out, kResultRegister), kResultValue)
       << simulate.out.substr(simulate.out.size() > 2000 ? simulate.out.size() - 2000 : 0);
 }
@@ -121,17 +119,18 @@ TEST_F(InstallTest, InstalledProgramsAssembleAndRunAnInstalledExample) {
 // that takes the programs as they are built. Prefix and stripping stay those
 // of the package settings.
 std::string WriteUnbuiltPackageConfig(const std::string& build, const std::string& folder) {
-  std::string install_script = folder + "/install.cmake";
-  testsupport::WriteFileBytes(install_script,
-                              "set(CMAKE_INSTALL_PREFIX \"${CPACK_PACKAGING_INSTALL_PREFIX}\")\n"
-                              "if(CPACK_STRIP_FILES)\n"
-                              "  set(CMAKE_INSTALL_DO_STRIP 1)\n"
-                              "endif()\n"
-                              "include(\"" + build + "/cmake_install.cmake\")\n");
-  std::string config = folder + "/CPackConfig.cmake";
-  testsupport::WriteFileBytes(config, "include(\"" + build + "/CPackConfig.cmake\")\n"
-                                      "set(CPACK_INSTALL_CMAKE_PROJECTS \"\")\n"
-                                      "set(CPACK_INSTALL_SCRIPTS \"" + install_script + "\")\n");
+  const std::string install_script = folder + "/install.cmake";
+  const std::string config = folder + "/CPackConfig.cmake";
+  std::string script;
+  script += "set(CMAKE_INSTALL_PREFIX \"${CPACK_PACKAGING_INSTALL_PREFIX}\")\n";
+  script += "if(CPACK_STRIP_FILES)\n  set(CMAKE_INSTALL_DO_STRIP 1)\nendif()\n";
+  script += "include(\"" + build + "/cmake_install.cmake\")\n";
+  testsupport::WriteFileBytes(install_script, script);
+  std::string settings;
+  settings += "include(\"" + build + "/CPackConfig.cmake\")\n";
+  settings += "set(CPACK_INSTALL_CMAKE_PROJECTS \"\")\n";
+  settings += "set(CPACK_INSTALL_SCRIPTS \"" + install_script + "\")\n";
+  testsupport::WriteFileBytes(config, settings);
   return config;
 }
 
@@ -143,7 +142,7 @@ TEST_F(InstallTest, DebianPackageHoldsBothProgramsAndTheirManualPages) {
 
   std::string config = WriteUnbuiltPackageConfig(build_, scratch_);
   std::string output = scratch_ + "/package";
-  auto pack = Run({cpack, "-G", "DEB", "--config", config, "-B", output}, {"", true});
+  auto pack = hosttools::RunWithoutInput({cpack, "-G", "DEB", "--config", config, "-B", output});
   ASSERT_EQ(pack.exit_code, 0) << pack.out << pack.err;
 
   std::string package;
@@ -152,17 +151,16 @@ TEST_F(InstallTest, DebianPackageHoldsBothProgramsAndTheirManualPages) {
   }
   ASSERT_FALSE(package.empty()) << pack.out;
 
-  auto contents = Run({dpkg_deb, "-c", package}, {"", true});
+  auto contents = hosttools::RunWithoutInput({dpkg_deb, "-c", package});
   ASSERT_EQ(contents.exit_code, 0) << contents.err;
-  for (const char* path : {"./usr/bin/morwen", "./usr/bin/tirrel", "./usr/share/man/man1/morwen.1",
-                           "./usr/share/man/man1/tirrel.1",
-                           "./usr/share/doc/dlx-toolchain/examples/README.md"}) {
+  for (const char* path :
+       {"./usr/bin/morwen", "./usr/bin/tirrel", "./usr/share/man/man1/morwen.1",
+        "./usr/share/man/man1/tirrel.1", "./usr/share/doc/dlx-toolchain/examples/README.md"}) {
     SCOPED_TRACE(path);
-    EXPECT_NE(contents.out.find(" " + std::string(path) + "\n"), std::string::npos)
-        << contents.out;
+    EXPECT_NE(contents.out.find(" " + std::string(path) + "\n"), std::string::npos) << contents.out;
   }
 
-  auto fields = Run({dpkg_deb, "-f", package, "Package", "Version"}, {"", true});
+  auto fields = hosttools::RunWithoutInput({dpkg_deb, "-f", package, "Package", "Version"});
   EXPECT_EQ(fields.out, "Package: dlx-toolchain\nVersion: " +
                             hosttools::CacheValue(build_, "CMAKE_PROJECT_VERSION") + "\n");
 }

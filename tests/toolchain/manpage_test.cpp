@@ -11,15 +11,13 @@
 
 namespace {
 
-using testsupport::Run;
-
 const std::string kManFolder = std::string(SOURCE_ROOT) + "/man/";
 
 std::string Groff() { return hosttools::FindOnPath("groff"); }
 
 // The page as plain text, as man shows it on a terminal without highlighting.
 std::string RenderAsText(const std::string& page) {
-  auto result = Run({Groff(), "-man", "-Tascii", "-P-cbou", kManFolder + page});
+  auto result = testsupport::Run({Groff(), "-man", "-Tascii", "-P-cbou", kManFolder + page});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   return result.out;
 }
@@ -40,7 +38,7 @@ TEST(ManualPages, RenderWithoutWarnings) {
   if (Groff().empty()) GTEST_SKIP() << "groff is not installed";
   for (const char* page : {"morwen.1", "tirrel.1"}) {
     SCOPED_TRACE(page);
-    auto result = Run({Groff(), "-man", "-ww", "-z", kManFolder + page});
+    auto result = testsupport::Run({Groff(), "-man", "-ww", "-z", kManFolder + page});
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.err, "");
   }
@@ -48,7 +46,7 @@ TEST(ManualPages, RenderWithoutWarnings) {
 
 TEST(ManualPages, AssemblerPageQuotesTheUsageTextAsPrinted) {
   if (Groff().empty()) GTEST_SKIP() << "groff is not installed";
-  auto usage = Run({MORWEN_BIN, "-h"});
+  auto usage = testsupport::Run({MORWEN_BIN, "-h"});
   ASSERT_EQ(usage.exit_code, 0);
   ASSERT_FALSE(usage.out.empty());
   // The page shows the text in an example block, seven columns in.
@@ -61,8 +59,8 @@ TEST(ManualPages, AssemblerPageListsTheProgressLinesOfAVerboseRun) {
   if (Groff().empty()) GTEST_SKIP() << "groff is not installed";
   std::string folder = testsupport::MakeTempDir();
   testsupport::WriteFileBytes(folder + "/one.s", "* one instruction\n PC = 0\n ADD R1 R2 R3\n");
-  auto run = Run({MORWEN_BIN, "-v", "-d", folder + "/one.dump", "-l", folder + "/one.lab",
-                  folder + "/one.s", folder + "/one.cod"});
+  auto run = testsupport::Run({MORWEN_BIN, "-v", "-d", folder + "/one.dump", "-l",
+                               folder + "/one.lab", folder + "/one.s", folder + "/one.cod"});
   testsupport::RemoveTree(folder);
   ASSERT_EQ(run.exit_code, 1) << run.out;
   std::string page = RenderAsText("morwen.1");
@@ -75,7 +73,7 @@ TEST(ManualPages, AssemblerPageListsTheProgressLinesOfAVerboseRun) {
 
 TEST(ManualPages, SimulatorPageQuotesTheBannerAndUsageLine) {
   if (Groff().empty()) GTEST_SKIP() << "groff is not installed";
-  auto usage = Run({TIRREL_BIN, "-h"}, {"", true});
+  auto usage = hosttools::RunWithoutInput({TIRREL_BIN, "-h"});
   ASSERT_EQ(usage.exit_code, 0);
   std::string page = RenderAsText("tirrel.1");
   std::istringstream lines(usage.out);
