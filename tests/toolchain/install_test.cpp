@@ -20,11 +20,11 @@ using testsupport::ReadFileBytes;
 const std::string kSourceRoot = SOURCE_ROOT;
 const std::string kDocFolder = "/share/doc/dlx-toolchain";
 
-// The example and where its README says the result is: after the loop the
-// sum 1 + 2 + ... + 10 stands in R1.
+// The example and where its README says the result is: the sum of the five
+// words of its table, 3 + 7 + 11 + 13 + 6 = 40, stands in R3 at the end.
 const std::string kExample = "sum.s";
-const std::string kResultRegister = "R01";
-const std::string kResultValue = "$00000037";
+const std::string kResultRegister = "R03";
+const std::string kResultValue = "$00000028";
 
 class InstallTest : public ::testing::Test {
  protected:
