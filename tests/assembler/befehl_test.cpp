@@ -1,0 +1,125 @@
+// The instruction table: its rows, their order in the list, the descriptor
+// accessors, and the fast lookup against the list search.
+#include "befehl.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class BefehlTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    befehl_liste.dest();
+    ASSERT_EQ(DefineCommands(), 1);
+  }
+};
+
+struct Row {
+  const char* name;
+  unsigned long code;
+  int count;
+  int p[3];
+};
+
+// In the order DefineCommands adds them.
+const Row kExpected[] = {
+    {"LW", 0x8C000000, 3, {8, 7, 85}},   {"SW", 0xAC000000, 3, {8, 7, 85}},
+    {"ADDI", 0x2C000000, 3, {8, 7, 85}}, {"SLLI", 0x00000040, 2, {9, 7, 0}},
+    {"SRLI", 0x00000042, 2, {9, 7, 0}},  {"ADD", 0x00000023, 3, {9, 7, 8}},
+    {"SUB", 0x00000022, 3, {9, 7, 8}},   {"AND", 0x00000026, 3, {9, 7, 8}},
+    {"OR", 0x00000025, 3, {9, 7, 8}},    {"XOR", 0x00000024, 3, {9, 7, 8}},
+    {"SGTI", 0x64000000, 3, {8, 7, 85}}, {"SEQI", 0x68000000, 3, {8, 7, 85}},
+    {"SGEI", 0x6C000000, 3, {8, 7, 85}}, {"SLTI", 0x70000000, 3, {8, 7, 85}},
+    {"SNEI", 0x74000000, 3, {8, 7, 85}}, {"SLEI", 0x78000000, 3, {8, 7, 85}},
+    {"BEQZ", 0x10000000, 2, {7, 213, 0}}, {"BNEZ", 0x14000000, 2, {7, 213, 0}},
+    {"JR", 0x58000000, 1, {7, 0, 0}},    {"JALR", 0x5C000000, 1, {7, 0, 0}},
+    {"MOVE", 0x2C000000, 2, {8, 7, 0}},  {"NOP", 0x2C000000, 0, {0, 0, 0}},
+};
+constexpr int kRows = sizeof kExpected / sizeof kExpected[0];
+
+int Art(int d) { return d & 0xF; }
+
+TEST_F(BefehlTable, HoldsEveryRowInReverseOrderOfDefinition) {
+  ASSERT_EQ(befehl_liste.anzahl, 22);
+  for (int i = 0; i < kRows; ++i) {
+    const Row& row = kExpected[i];
+    SCOPED_TRACE(row.name);
+    Befehl& stored = befehl_liste[kRows - 1 - i];
+    EXPECT_STREQ(stored.GetName(), row.name);
+    EXPECT_EQ(stored.GetHexCode(), row.code);
+    EXPECT_EQ(stored.GetParaZahl(), row.count);
+    for (int slot = 0; slot < kMaxBefehlParams; ++slot) {
+      int d = slot < 3 ? row.p[slot] : 0;
+      EXPECT_EQ(stored.GetArt(slot), Art(d)) << "slot " << slot;
+      EXPECT_EQ(stored.GetSize(slot), d & 0x30) << "slot " << slot;
+      EXPECT_EQ(stored.GetSigned(slot), (d >> 6) & 1) << "slot " << slot;
+      EXPECT_EQ(stored.GetRelativ(slot), (d >> 7) & 1) << "slot " << slot;
+    }
+  }
+  EXPECT_STREQ(befehl_liste[0].GetName(), "NOP");
+  EXPECT_STREQ(befehl_liste[21].GetName(), "LW");
+}
+
+TEST(Befehl, DescriptorPartsAreMaskedNotShifted) {
+  Befehl b("T", 0, 2, 85, 213, 0, 0, 0, 0, 0, 0);
+  EXPECT_EQ(b.GetArt(0), 5);
+  EXPECT_EQ(b.GetSize(0), 0x10);
+  EXPECT_EQ(b.GetSigned(0), 1);
+  EXPECT_EQ(b.GetRelativ(0), 0);
+  EXPECT_EQ(b.GetRelativ(1), 1);
+  EXPECT_EQ(b.GetSigned(1), 1);
+  EXPECT_EQ(b.GetArt(2), 0);
+}
+
+TEST(Befehl, NamesAreEqualIgnoringLetterCase) {
+  Befehl add("ADD", 0x23, 3, 9, 7, 8, 0, 0, 0, 0, 0);
+  EXPECT_EQ(add == Befehl("add", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), 1);
+  EXPECT_EQ(add == "Add", 1);
+  EXPECT_EQ(add == "ADDI", 0);
+  EXPECT_EQ(add == "AD", 0);
+  std::ostringstream out;
+  out << add;
+  EXPECT_EQ(out.str(), "ADD 35 3");
+}
+
+std::string WithCase(const std::string& name, unsigned pattern) {
+  std::string word = name;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    word[i] = static_cast<char>((pattern >> i) & 1 ? std::tolower(word[i]) : std::toupper(word[i]));
+  return word;
+}
+
+TEST_F(BefehlTable, FindBefehlGivesTheRowTheListSearchGives) {
+  for (const Row& row : kExpected) {
+    std::size_t length = std::string(row.name).size();
+    for (unsigned pattern = 0; pattern < (1u << length); ++pattern) {
+      std::string word = WithCase(row.name, pattern);
+      SCOPED_TRACE(word);
+      int index = befehl_liste.Search(Befehl(word.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+      ASSERT_GE(index, 0);
+      EXPECT_EQ(FindBefehl(word.c_str()), &befehl_liste[index]);
+    }
+  }
+  for (const char* absent : {"ADDX", "AD", "", "LWW", "MOVE1", "R1"}) {
+    SCOPED_TRACE(absent);
+    EXPECT_EQ(befehl_liste.Search(Befehl(absent, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)), -1);
+    EXPECT_EQ(FindBefehl(absent), nullptr);
+  }
+}
+
+TEST_F(BefehlTable, FindBefehlFollowsChangesOfTheTable) {
+  befehl_liste.Insert(Befehl("add", 0x99, 1, 7, 0, 0, 0, 0, 0, 0, 0), 0);
+  EXPECT_EQ(FindBefehl("ADD"), &befehl_liste[0]);
+  EXPECT_EQ(FindBefehl("ADD")->GetHexCode(), 0x99u);
+  befehl_liste.dest();
+  EXPECT_EQ(FindBefehl("ADD"), nullptr);
+  DefineCommands();
+  ASSERT_NE(FindBefehl("add"), nullptr);
+  EXPECT_EQ(FindBefehl("add")->GetHexCode(), 0x23u);
+}
+
+}  // namespace
