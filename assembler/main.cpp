@@ -20,6 +20,15 @@ constexpr int kExitUsage = 0;
 constexpr int kExitCannotOpen = 10;
 constexpr int kExitComplete = 1;  // a complete run ends with 1, not 0
 
+// Options come before the two file names: scanning stops at the first word
+// that is not an option, so an option written after the names is an error.
+// The GNU library would otherwise move later options to the front.
+#ifdef __GLIBC__
+constexpr const char* kOptions = "+hvl:d:";
+#else
+constexpr const char* kOptions = "hvl:d:";
+#endif
+
 // Listing modes of ShowMakros.
 constexpr int kListDump = 1;
 constexpr int kListLabels = 2;
@@ -70,7 +79,7 @@ int main(int argc, char* argv[]) {
   // Each listing file is created as soon as its option is read, so it exists
   // even when a later phase stops with an error.
   int option;
-  while ((option = getopt(argc, argv, "hvl:d:")) != -1) {
+  while ((option = getopt(argc, argv, kOptions)) != -1) {
     switch (option) {
       case 'v':
         verbose = 1;

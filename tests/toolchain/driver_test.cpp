@@ -80,11 +80,13 @@ TEST_F(Driver, UsageCasesPrintTheUsageTextAndExitWithZero) {
     auto result = Morwen(c.args);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.out, c.out);
-    if (c.getopt_complains)
+    if (c.getopt_complains) {
       EXPECT_NE(result.err, "");
-    else
+    } else {
       EXPECT_EQ(result.err, "");
+    }
     EXPECT_FALSE(FileExists(Path("out.cod")));
+    testsupport::RemoveTree(Path("out.cod"));
   }
 }
 
@@ -169,6 +171,7 @@ TEST_F(Driver, FilesThatCannotBeOpenedStopWithTen) {
     SCOPED_TRACE(c.err);
     testsupport::RemoveTree(Path("dump.txt"));
     testsupport::RemoveTree(Path("labels.txt"));
+    testsupport::RemoveTree(Path("out.cod"));
     auto result = Morwen(c.args);
     EXPECT_EQ(result.exit_code, 10);
     EXPECT_EQ(result.out, "");
@@ -177,7 +180,9 @@ TEST_F(Driver, FilesThatCannotBeOpenedStopWithTen) {
       EXPECT_TRUE(FileExists(Path(name))) << name;
       EXPECT_EQ(ReadFileBytes(Path(name)), "") << name;
     }
-    if (c.created.empty()) EXPECT_FALSE(FileExists(Path("dump.txt")));
+    if (c.created.empty()) {
+      EXPECT_FALSE(FileExists(Path("dump.txt")));
+    }
     EXPECT_FALSE(FileExists(Path("out.cod")));
   }
 }
