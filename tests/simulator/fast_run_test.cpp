@@ -1,0 +1,165 @@
+// The fast run loop of r and g must reach exactly the state that single
+// steps reach, also for programs that store into their own code.
+#include <random>
+#include <vector>
+
+#include "commands.h"
+#include "simulator_fixture.h"
+
+namespace tirrel_test {
+namespace {
+
+using namespace dlx;
+using tirrel::machine;
+using tirrel::mem_read;
+
+constexpr Word kCodeWords = 48;
+const Word kRam = tirrel::kRamBase;
+
+// Registers that point into the code, into RAM and at the region edges,
+// so that loads, stores and jumps land somewhere interesting.
+const Word kBases[] = {0, 8, kRam, kRam + 8, 0xFFF0, tirrel::kRamBase + 0xFFFF0, 0x00010000};
+
+Word RandomWord(std::mt19937& random) {
+  auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+  auto reg = [&] { return pick(8); };
+  auto small = [&] { return static_cast<Word>(static_cast<int>(pick(24)) - 12) & 0xFFFF; };
+  static const unsigned kImmediateOps[] = {kOpAddi, kOpSgti, kOpSeqi, kOpSgei,
+                                           kOpSlti, kOpSnei, kOpSlei};
+  static const unsigned kFunctions[] = {kFnSlli, kFnSrli, kFnSub, kFnAdd, kFnXor, kFnOr, kFnAnd, 0x01};
+  switch (pick(12)) {
+    case 0: case 1: return immediate_form(kImmediateOps[pick(7)], reg(), reg(), small());
+    case 2: case 3: return register_form(kFunctions[pick(8)], reg(), reg(), reg(), pick(2));
+    case 4: return immediate_form(pick(2) ? kOpBeqz : kOpBnez, reg(), 0, small());
+    case 5: return immediate_form(pick(2) ? kOpJr : kOpJalr, reg());
+    case 6: return immediate_form(kOpLw, reg(), reg(), small());
+    case 7: case 8: return immediate_form(kOpSw, reg(), reg(), small());  // often into the code
+    case 9: return pick(2) ? 0xC0000000 : 0xFFFFFFFF;
+    case 10: return static_cast<Word>(random());
+    default: return immediate_form(kOpAddi, reg(), reg(), small());
+  }
+}
+
+struct State {
+  Word reg[32];
+  std::int32_t pc;
+  Word steps, busaccesses;
+  std::vector<Word> memory;
+
+  bool operator==(const State& o) const {
+    return std::equal(reg, reg + 32, o.reg) && pc == o.pc && steps == o.steps &&
+           busaccesses == o.busaccesses && memory == o.memory;
+  }
+};
+
+State Capture() {
+  State s;
+  std::copy(machine.reg, machine.reg + 32, s.reg);
+  s.pc = machine.pc;
+  s.steps = machine.steps;
+  s.busaccesses = machine.busaccesses;
+  auto window = [&](Word from, Word count) {
+    for (Word a = from; a < from + count; ++a) s.memory.push_back(mem_read(a));
+  };
+  window(0, 64);
+  window(0xFFC0, 64);
+  window(kRam, 64);
+  window(kRam + 0xFFFC0, 64);
+  return s;
+}
+
+void PrintTo(const State& s, std::ostream* os) {
+  *os << "pc=" << std::hex << s.pc << " steps=" << s.steps << " bus=" << s.busaccesses;
+  for (int r = 0; r < 32; ++r) *os << " R" << std::dec << r << "=" << std::hex << s.reg[r];
+}
+
+class FastRunTest : public SimulatorTest {
+ protected:
+  // Loads a seeded program at 0 and into RAM, sets the base registers.
+  void Prepare(unsigned seed) {
+    tirrel::dlx_init();
+    tirrel::dlx_reset();
+    std::mt19937 random(seed);
+    for (Word a = 0; a < kCodeWords; ++a) tirrel::mem_write(a, RandomWord(random));
+    for (Word a = 0; a < 16; ++a) tirrel::mem_write(kRam + a, RandomWord(random));
+    for (Word a = 0; a < 16; ++a) tirrel::mem_write(0xFFF0 + a, RandomWord(random));
+    for (unsigned r = 1; r < 8; ++r) machine.reg[r] = kBases[r - 1];
+  }
+
+  void Command(const std::string& line) {
+    ScriptedConsole console;
+    tirrel::RunCommand(line, console);
+  }
+};
+
+constexpr unsigned kSeeds = 40;
+constexpr Word kCounts[] = {1, 7, 1000, 65535, 65536, 65537, 200000};
+
+TEST_F(FastRunTest, RunAndNextReachTheStateOfSingleSteps) {
+  for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+    for (Word count : kCounts) {
+      if (count > 1000 && seed % 8 != 0) continue;  // the long runs on a few seeds
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " count " << count);
+      Prepare(seed);
+      for (Word i = 0; i < count; ++i) tirrel::Step();
+      const State reference = Capture();
+
+      Prepare(seed);
+      Command("r " + std::to_string(count));
+      EXPECT_EQ(Capture(), reference) << "r";
+
+      if (count <= 1000) {
+        Prepare(seed);
+        Command("n " + std::to_string(count));
+        EXPECT_EQ(Capture(), reference) << "n";
+      }
+      // A run split in two pieces meets the decoded entries of the first.
+      Prepare(seed);
+      Command("r " + std::to_string(count / 2 + 1));
+      if (count > 1) Command("r " + std::to_string(count - count / 2 - 1));
+      EXPECT_EQ(Capture(), reference) << "r twice";
+    }
+  }
+}
+
+TEST_F(FastRunTest, GoReachesTheStateOfSingleSteps) {
+  for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    // The target: where single steps are after a few hundred steps.
+    Prepare(seed);
+    for (int i = 0; i < 300; ++i) tirrel::Step();
+    const std::int32_t target = machine.pc;
+
+    // g stops the first time pc equals the target, tested before each step.
+    Prepare(seed);
+    while (machine.pc != target) tirrel::Step();
+    const State reference = Capture();
+
+    Prepare(seed);
+    Command("g $" + [&] {
+      char text[16];
+      std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(target));
+      return std::string(text);
+    }());
+    EXPECT_EQ(Capture(), reference);
+  }
+}
+
+// The fill command and the loader store through mem_write: a word that has
+// already been executed (and decoded) must run as its new value.
+TEST_F(FastRunTest, StoresFromOutsideTheCoreReplaceDecodedWords) {
+  Load(0, {immediate_form(kOpAddi, 1, 1, 1), immediate_form(kOpBeqz, 0, 0, 0xFFFE)});
+  Command("r 10");
+  EXPECT_EQ(machine.reg[1], 5u);
+  ScriptedConsole console("0\n0\n");
+  tirrel::RunCommand("f $2C210002", console);  // ADDI R1,R1,2 over address 0
+  Command("r 10");
+  EXPECT_EQ(machine.reg[1], 15u);
+  tirrel::dlx_init();  // everything is $FFFFFFFF again: no effect
+  machine.reg[1] = 0;
+  Command("r 10");
+  EXPECT_EQ(machine.reg[1], 0u);
+}
+
+}  // namespace
+}  // namespace tirrel_test
