@@ -1,0 +1,398 @@
+// The building steps of the scanner's rules and the scanner's shared state.
+// Every step works on the current macro and its current block through
+// pointers to the stored elements (list nodes never move), so a statement
+// costs the same wherever it stands in the source.
+#include <cstdlib>
+#include <cstring>
+
+#include "global.h"
+#include "lexer_build.h"
+#include "scanit.h"
+
+long src_line_number = 1;
+int arg_list_anzahl = 0;
+int arg_number = 0;
+char argument[kMaxArguments][kArgWidth];
+unsigned long translated_arg[kMaxArguments];
+
+char akt_makro_name[kNameWidth + 1] = "MAIN";
+char pre_makro_name[kNameWidth + 1] = "";
+Makro* akt_makro = nullptr;
+long akt_block_nr = -1;
+long pre_block_nr = 0;
+Block* akt_block = nullptr;
+std::uint32_t pc = 0;
+std::uint32_t pre_pc = 0;
+int read_label = 0;
+int pre_read_label = 0;
+int append_rem = 0;
+char akt_befehl_name[kNameWidth + 1] = "";
+const Befehl* akt_befehl = nullptr;
+
+int yywrap() { return 1; }
+
+namespace {
+
+constexpr char kMain[] = "MAIN";
+constexpr char kPrg[] = "Prg";
+constexpr char kDs[] = "DS";
+constexpr char kDc[] = "DC";
+constexpr char kRem[] = "REM";
+constexpr char kFile[] = "File";
+constexpr char kCallPrefix[] = "Makro: ";
+constexpr std::size_t kCallPrefixLength = sizeof kCallPrefix - 1;
+constexpr char kConstantRemarkStart[] = "=  ";
+// A constant definition keeps its name and its remark in these argument slots.
+constexpr int kConstantNameSlot = 2;
+constexpr int kConstantRemarkSlot = 3;
+constexpr std::size_t kArgTextWidth = kArgWidth - 1;
+
+bool IsKind(const Block* block, const char* kind) {
+  return block && std::strcmp(block->GetArt(), kind) == 0;
+}
+
+int LastLineIndex() { return akt_block->GetProgZeileListe().anzahl - 1; }
+
+ProgZeile TextLine(const char* code, const char* rem, const char* label, int flag) {
+  return ProgZeile(0, code, rem, label, flag);
+}
+
+// Decimal text of a 32-bit value as the source would write it (-1, not 4294967295).
+ProgZeile NumberLine(std::uint32_t value) {
+  return ProgZeile(0, static_cast<long>(static_cast<std::int32_t>(value)), "", "", 0);
+}
+
+// Copies the text up to `stop` (or its end), cut to the field width.
+void CopyUntil(char* field, std::size_t width, const char* text, char stop) {
+  std::size_t n = 0;
+  while (n < width && text[n] && text[n] != stop) ++n;
+  std::memcpy(field, text, n);
+  field[n] = '\0';
+}
+
+// The statement line waits as a label line, or a comment may join the last line.
+void MovePendingLabelLine(Block& fresh) {
+  int last = LastLineIndex();
+  fresh.AppendProgZeile(akt_block->GetProgZeile(last));
+  append_rem = 1;
+  akt_block->EraseProgZeile(last);
+}
+
+void OpenBlock(const char* kind, long adresse, long lange, bool move_label) {
+  ++akt_block_nr;
+  akt_makro->AppendBlock(Block(adresse, lange, kind));
+  Block* fresh = &akt_makro->GetBlock(akt_block_nr);
+  if (move_label && read_label) MovePendingLabelLine(*fresh);
+  akt_block = fresh;
+}
+
+void FillOrAddStatementLine(const char* text) {
+  if (read_label) {
+    akt_block->ReplaceProgZeile(TextLine(text, "", "", 0), LastLineIndex(), 2);
+  } else {
+    append_rem = 1;
+    akt_block->AppendProgZeile(TextLine(text, "", "", 0));
+  }
+}
+
+bool EvaluateValue(const char* text, unsigned long* value) {
+  char word[kArgWidth];
+  CopyText(word, kArgTextWidth, text);
+  return TranslateArgs(word, kArgValue, value, kMain) == 1;
+}
+
+void ExpectStatementArguments(int count, const char* word) {
+  if (count > kMaxArguments) verbose_error(kErrorTooManyArguments, word, src_line_number);
+  ExpectArguments(count);
+}
+
+void FillValueZero() {
+  argument[1][0] = '0';
+  argument[1][1] = '\0';
+  translated_arg[1] = 0;
+  arg_number = 2;
+}
+
+void CallMacro(const char* word) {
+  if (std::strcmp(akt_befehl_name, kMain) == 0)
+    verbose_error(kErrorMainCalled, word, src_line_number);
+  Makro* called = FindMakro(akt_befehl_name);
+  if (!called) verbose_error(kErrorUnknownWord, word, src_line_number);
+  // Its length, and so its expansion, would never come to an end.
+  if (called == akt_makro) verbose_error(kErrorMacroCallsItself, akt_makro_name, src_line_number);
+  char kind[kArtWidth + 1];
+  std::snprintf(kind, sizeof kind, "%s%s", kCallPrefix, called->GetName());
+  bool label_line = read_label;
+  OpenBlock(kind, pc, 0, true);
+  if (!label_line) {
+    append_rem = 1;
+    akt_block->AppendProgZeile(TextLine("", akt_befehl_name, "", 0));
+  }
+  read_label = 0;
+  ExpectStatementArguments(called->GetParaZahl(), word);
+}
+
+}  // namespace
+
+int ReadSourceChunk(std::FILE* in, char* buffer, int max) {
+  std::size_t n = std::fread(buffer, 1, static_cast<std::size_t>(max), in);
+  if (n == 0) return std::ferror(in) ? -1 : 0;
+  if (!std::memchr(buffer, '\r', n)) return static_cast<int>(n);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    char c = buffer[i];
+    if (c == '\r' && i + 1 < n && buffer[i + 1] == '\n') continue;
+    if (c == '\r' && i + 1 == n) {
+      // The pair may straddle two reads: look at the next byte.
+      int next = std::getc(in);
+      if (next == '\n') c = '\n';
+      else if (next != EOF) std::ungetc(next, in);
+    }
+    buffer[kept++] = c;
+  }
+  return static_cast<int>(kept);
+}
+
+void StartBuilding() {
+  CopyText(akt_makro_name, kNameWidth, kMain);
+  pre_makro_name[0] = '\0';
+  akt_block_nr = -1;
+  pre_block_nr = 0;
+  akt_block = nullptr;
+  pc = pre_pc = 0;
+  read_label = pre_read_label = append_rem = 0;
+  akt_befehl_name[0] = '\0';
+  akt_befehl = nullptr;
+  src_line_number = 1;
+  arg_list_anzahl = arg_number = 0;
+  makros.Append(Makro(kMain, 0));
+  akt_makro = &makros[makros.anzahl - 1];
+}
+
+void ExpectArguments(int count) {
+  arg_list_anzahl = count;
+  arg_number = 0;
+}
+
+bool AllArgumentsRead() { return arg_number >= arg_list_anzahl; }
+
+void StoreArgument(const char* text) {
+  if (arg_number >= kMaxArguments) return;
+  CopyText(argument[arg_number], kArgTextWidth, text);
+  ++arg_number;
+}
+
+void EvaluateArgument(const char* text) {
+  if (!EvaluateValue(text, &translated_arg[arg_number]))
+    verbose_error(kErrorUndefinedValue, text, src_line_number);
+  StoreArgument(text);
+}
+
+bool EvaluateReserveArgument(const char* text) {
+  if (EvaluateValue(text, &translated_arg[arg_number])) {
+    StoreArgument(text);
+    return true;
+  }
+  if (arg_number == 0) verbose_error(kErrorUndefinedValue, text, src_line_number);
+  FillValueZero();
+  return false;
+}
+
+void EndReserveArguments(const char* text) {
+  if (arg_number == 0) verbose_error(kErrorUnknownWord, text, src_line_number);
+  FillValueZero();
+}
+
+void RequireAllArguments(const char* text) {
+  if (!AllArgumentsRead()) verbose_error(kErrorWrongArgument, text, src_line_number);
+}
+
+void UnexpectedCharacter(const char* text) {
+  verbose_error(kErrorUnknownWord, text, src_line_number);
+}
+
+void WrongArgument(const char* text) { verbose_error(kErrorWrongArgument, text, src_line_number); }
+
+void SetPc() {
+  std::uint32_t value = static_cast<std::uint32_t>(translated_arg[0]);
+  // The label keeps its old address; its line is dropped.
+  if (read_label) {
+    akt_block->EraseProgZeile(LastLineIndex());
+    read_label = 0;
+  }
+  OpenBlock(kPrg, static_cast<long>(value), 0, false);
+  pc = value;
+}
+
+void Reserve() {
+  std::uint32_t size = static_cast<std::uint32_t>(translated_arg[0]);
+  std::uint32_t fill = static_cast<std::uint32_t>(translated_arg[1]);
+  bool label_line = read_label;
+  OpenBlock(kDs, static_cast<long>(pc), static_cast<long>(size), true);
+  if (label_line) {
+    akt_block->ReplaceProgZeile(NumberLine(size), 0, 2);
+  } else {
+    append_rem = 1;
+    akt_block->AppendProgZeile(NumberLine(size));
+  }
+  akt_block->AppendProgZeile(NumberLine(fill));
+  akt_block->SetLange(static_cast<long>(size));
+  read_label = 0;
+  pc += size;
+}
+
+void DataWord() {
+  if (!akt_block) verbose_warn(kWarningNoBlockForStatement, kDc, src_line_number);
+  if (!IsKind(akt_block, kDc)) OpenBlock(kDc, static_cast<long>(pc), 0, true);
+  FillOrAddStatementLine(argument[0]);
+  read_label = 0;
+  ++pc;
+}
+
+bool MacroDefinitionOpen() { return std::strcmp(pre_makro_name, kMain) == 0; }
+
+void CheckNoMacroOpen() {
+  if (MacroDefinitionOpen()) verbose_error(kErrorNestedMacro, akt_makro_name, src_line_number);
+}
+
+void MacroStart(const char* count_text) {
+  const char* name = argument[0];
+  if (FindMakro(name)) verbose_error(kErrorMacroRedefined, name, src_line_number);
+  const char* digit = count_text;
+  while (*digit < '0' || *digit > '9') ++digit;  // the rule matched exactly one digit
+  CopyText(pre_makro_name, kNameWidth, akt_makro_name);
+  CopyText(akt_makro_name, kNameWidth, name);
+  pre_block_nr = akt_block_nr;
+  akt_block_nr = 0;
+  pre_pc = pc;
+  pc = 0;
+  pre_read_label = read_label;
+  read_label = 0;
+  makros.Append(Makro(name, 0));
+  akt_makro = &makros[makros.anzahl - 1];
+  akt_makro->SetParaZahl(*digit - '0');
+  akt_makro->AppendBlock(Block(0, 0, kPrg));
+  akt_block = &akt_makro->GetBlock(0);
+}
+
+void MacroEnd() {
+  if (!MacroDefinitionOpen()) verbose_error(kErrorNestedMacro, pre_makro_name, src_line_number);
+  CopyText(akt_makro_name, kNameWidth, kMain);
+  pre_makro_name[0] = '\0';
+  akt_block_nr = pre_block_nr;
+  pre_block_nr = 0;
+  pc = pre_pc;
+  pre_pc = 0;
+  read_label = pre_read_label;
+  pre_read_label = 0;
+  akt_makro = FindMakro(kMain);
+  // A definition may come before MAIN's first statement: then MAIN has no
+  // block yet, and its next statement opens one.
+  akt_block = akt_block_nr >= 0 ? &akt_makro->GetBlock(akt_block_nr) : nullptr;
+}
+
+void FileDirectiveStart() { OpenBlock(kFile, static_cast<long>(pc), 1, true); }
+
+void FileDirectiveName(const char* name) {
+  ProgZeile line = TextLine(name, "", "", 1);
+  if (read_label) {
+    akt_block->ReplaceProgZeile(line, LastLineIndex(), 2);
+    akt_block->ReplaceProgZeile(line, LastLineIndex(), 5);
+    read_label = 0;
+  } else {
+    append_rem = 1;
+    akt_block->AppendProgZeile(line);
+  }
+  ++pc;
+}
+
+void ConstantStart(const char* text) {
+  CopyUntil(argument[kConstantNameSlot], kArgTextWidth, text, ':');
+  CopyText(argument[kConstantRemarkSlot], kArgTextWidth, kConstantRemarkStart);
+  OpenBlock(kRem, static_cast<long>(pc), 0, false);
+}
+
+void ConstantValue(const char* text) {
+  if (!EvaluateValue(text, &translated_arg[0]))
+    verbose_error(kErrorUndefinedValue, text, src_line_number);
+  char* remark = argument[kConstantRemarkSlot];
+  std::size_t used = std::strlen(remark);
+  CopyText(remark + used, kArgTextWidth - used, text);
+}
+
+void ConstantEnd() {
+  const char* name = argument[kConstantNameSlot];
+  long value = static_cast<std::int32_t>(static_cast<std::uint32_t>(translated_arg[0]));
+  // No test for an earlier entry: the newest constant of a name wins.
+  akt_makro->InsertLabel(Label(value, name, 0), 0);
+  append_rem = 1;
+  akt_block->AppendProgZeile(TextLine("", argument[kConstantRemarkSlot], name, 0));
+}
+
+void DefineLabel(const char* text) {
+  char name[kNameWidth + 1];
+  CopyUntil(name, kNameWidth, text, ':');
+  if (akt_makro->FindLabel(name)) verbose_error(kErrorLabelRedefined, name, src_line_number);
+  long adresse = static_cast<long>(pc);
+  akt_makro->InsertLabel(Label(adresse, name, 0), 0);
+  if (read_label) return;  // the pending line keeps the first label's name
+  if (!akt_block) {
+    verbose_warn(kWarningNoBlockForLabel, name, src_line_number);
+    return;
+  }
+  akt_block->AppendProgZeile(TextLine("", "", name, 0));
+  append_rem = 1;
+  read_label = 1;
+}
+
+void Comment(const char* text) {
+  bool in_rem = IsKind(akt_block, kRem);
+  if (!akt_block || (!in_rem && (!append_rem || akt_block->GetProgZeileListe().anzahl == 0))) {
+    OpenBlock(kRem, static_cast<long>(pc), 0, false);
+    append_rem = 0;
+    in_rem = true;
+  }
+  if (in_rem)
+    akt_block->AppendProgZeile(TextLine("", text, "", 0));
+  else
+    akt_block->ReplaceProgZeile(TextLine("", text, "", 0), LastLineIndex(), 3);
+}
+
+void CommentLineEnd() {
+  append_rem = 0;
+  ++src_line_number;
+}
+
+void LineEnd() {
+  append_rem = 0;
+  ++src_line_number;
+  // Empty lines between comments stay in their block, so listings keep them.
+  if (IsKind(akt_block, kRem) && akt_block->GetProgZeileListe().anzahl > 0)
+    akt_block->AppendProgZeile(TextLine("", "", "", 0));
+}
+
+void StatementWord(const char* word) {
+  CopyText(akt_befehl_name, kNameWidth, word);
+  if (!IsKind(akt_block, kPrg)) {
+    if (!akt_block) verbose_warn(kWarningNoBlockForStatement, word, src_line_number);
+    OpenBlock(kPrg, static_cast<long>(pc), 0, true);
+  }
+  const Befehl* row = FindBefehl(akt_befehl_name);
+  if (!row) {
+    CallMacro(word);
+    return;
+  }
+  akt_befehl = row;
+  ++pc;
+  FillOrAddStatementLine(row->GetName());
+  read_label = 0;
+  ExpectStatementArguments(row->GetParaZahl(), word);
+}
+
+void StatementEnd() {
+  ProgZeile& line = akt_block->GetProgZeile(static_cast<int>(akt_block->GetLange() - 1));
+  for (int i = 0; i < arg_list_anzahl; ++i) line.AppendCode(argument[i]);
+  if (std::strncmp(akt_block->GetArt(), kCallPrefix, kCallPrefixLength) != 0) return;
+  pc += static_cast<std::uint32_t>(FindMakro(akt_befehl_name)->GetLange());
+  OpenBlock(kPrg, static_cast<long>(pc), 0, false);
+}

@@ -1,0 +1,92 @@
+// The building steps that the scanner's rules call: each recognised piece of
+// a statement changes the program model (makros) at once, and every address
+// is fixed while the source is read.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "befehl.h"
+#include "block.h"
+#include "lexer.h"
+#include "makro.h"
+#include "textfield.h"
+
+// Error numbers raised while the source is read.
+constexpr int kErrorUnknownWord = 1;
+constexpr int kErrorTooManyArguments = 2;
+constexpr int kErrorWrongArgument = 3;
+constexpr int kErrorUndefinedValue = 4;
+constexpr int kErrorMacroRedefined = 5;
+constexpr int kErrorIncludeNotOpened = 6;
+constexpr int kErrorMainCalled = 8;
+constexpr int kErrorNestedMacro = 9;
+constexpr int kErrorMacroNotFinished = 10;
+constexpr int kErrorIncludeOverflow = 12;
+constexpr int kErrorMacroCallsItself = 13;
+constexpr int kErrorLabelRedefined = 51;
+constexpr int kWarningNoBlockForStatement = 1;
+constexpr int kWarningNoBlockForLabel = 7;
+constexpr int kProgressIncludeEndsInMacro = 9;
+
+/// Exit status when the scanner's input machinery fails.
+constexpr int kExitScannerFailure = 2;
+
+// Building state: the macro and block being filled and the address counter.
+extern char akt_makro_name[kNameWidth + 1];
+extern char pre_makro_name[kNameWidth + 1];  ///< "MAIN" while a definition is open
+extern Makro* akt_makro;
+extern long akt_block_nr;  ///< -1 while the macro has no block
+extern long pre_block_nr;
+extern Block* akt_block;  ///< null while the macro has no block
+extern std::uint32_t pc;
+extern std::uint32_t pre_pc;
+extern int read_label;  ///< the last line of the current block is a pending label line
+extern int pre_read_label;
+extern int append_rem;  ///< a comment on this source line joins the last line's remark
+extern char akt_befehl_name[kNameWidth + 1];
+extern const Befehl* akt_befehl;
+
+/// Reads up to `max` bytes of source into `buffer`, dropping the carriage
+/// return of every CR LF pair. Returns the count (0 at the end), or -1 on a
+/// read error.
+int ReadSourceChunk(std::FILE* in, char* buffer, int max);
+
+// Argument collection.
+void StartBuilding();
+void ExpectArguments(int count);
+bool AllArgumentsRead();
+void StoreArgument(const char* text);
+/// Evaluates a value (number or label of MAIN) as the next argument; error 4.
+void EvaluateArgument(const char* text);
+/// Size and fill value of a reserve: false when the fill value is not a
+/// value (it becomes 0 and the caller puts the text back).
+bool EvaluateReserveArgument(const char* text);
+/// "*", ":" or a line end after a reserve's size: the fill value is 0.
+void EndReserveArguments(const char* text);
+/// "*" or ":" among a statement's arguments: error 3 unless all are read.
+void RequireAllArguments(const char* text);
+[[noreturn]] void UnexpectedCharacter(const char* text);
+[[noreturn]] void WrongArgument(const char* text);
+
+// Building steps, one per recognised statement part.
+void SetPc();
+void Reserve();
+void DataWord();
+void CheckNoMacroOpen();
+void MacroStart(const char* count_text);
+void MacroEnd();
+void FileDirectiveStart();
+void FileDirectiveName(const char* name);
+void ConstantStart(const char* text);
+void ConstantValue(const char* text);
+void ConstantEnd();
+void DefineLabel(const char* text);
+void Comment(const char* text);
+void CommentLineEnd();
+void StatementWord(const char* word);
+void StatementEnd();
+void LineEnd();
+
+/// True while a macro definition is being read.
+bool MacroDefinitionOpen();
