@@ -1,0 +1,4 @@
+* A file directive: the simulator refuses the code file it produces.
+        NOP
+        DX picture.bin
+        NOP
