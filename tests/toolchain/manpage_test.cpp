@@ -65,10 +65,14 @@ TEST(ManualPages, AssemblerPageListsTheProgressLinesOfAVerboseRun) {
   ASSERT_EQ(run.exit_code, 1) << run.out;
   std::string page = RenderAsText("morwen.1");
   std::istringstream lines(run.out);
+  int progress_lines = 0;
   for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) continue;
     SCOPED_TRACE(line);
     EXPECT_NE(page.find("       " + line + "\n"), std::string::npos);
+    ++progress_lines;
   }
+  EXPECT_EQ(progress_lines, 10) << run.out;
 }
 
 TEST(ManualPages, SimulatorPageQuotesTheBannerAndUsageLine) {
