@@ -47,6 +47,16 @@ constexpr int kConstantNameSlot = 2;
 constexpr int kConstantRemarkSlot = 3;
 constexpr std::size_t kArgTextWidth = kArgWidth - 1;
 
+// Where the pending label line stands. It is the last line of its block when
+// the label makes it, but a comment or a constant definition may follow
+// before the statement does, so it is found by place, not as "the last line".
+struct LinePlace {
+  Block* block = nullptr;
+  int index = -1;
+};
+LinePlace label_place;
+LinePlace pre_label_place;  // MAIN's, kept during a macro definition
+
 bool IsKind(const Block* block, const char* kind) {
   return block && std::strcmp(block->GetArt(), kind) == 0;
 }
@@ -70,12 +80,15 @@ void CopyUntil(char* field, std::size_t width, const char* text, char stop) {
   field[n] = '\0';
 }
 
-// The statement line waits as a label line, or a comment may join the last line.
+ProgZeile& PendingLabelLine() { return label_place.block->GetProgZeile(label_place.index); }
+
+void DropPendingLabelLine() { label_place.block->EraseProgZeile(label_place.index); }
+
 void MovePendingLabelLine(Block& fresh) {
-  int last = LastLineIndex();
-  fresh.AppendProgZeile(akt_block->GetProgZeile(last));
+  int moved = fresh.AppendProgZeile(PendingLabelLine());
   append_rem = 1;
-  akt_block->EraseProgZeile(last);
+  DropPendingLabelLine();
+  label_place = {&fresh, moved};
 }
 
 void OpenBlock(const char* kind, long adresse, long lange, bool move_label) {
@@ -88,7 +101,7 @@ void OpenBlock(const char* kind, long adresse, long lange, bool move_label) {
 
 void FillOrAddStatementLine(const char* text) {
   if (read_label) {
-    akt_block->ReplaceProgZeile(TextLine(text, "", "", 0), LastLineIndex(), 2);
+    label_place.block->ReplaceProgZeile(TextLine(text, "", "", 0), label_place.index, 2);
   } else {
     append_rem = 1;
     akt_block->AppendProgZeile(TextLine(text, "", "", 0));
@@ -163,6 +176,7 @@ void StartBuilding() {
   read_label = pre_read_label = append_rem = 0;
   akt_befehl_name[0] = '\0';
   akt_befehl = nullptr;
+  label_place = pre_label_place = LinePlace();
   src_line_number = 1;
   arg_list_anzahl = arg_number = 0;
   makros.Append(Makro(kMain, 0));
@@ -217,7 +231,7 @@ void SetPc() {
   std::uint32_t value = static_cast<std::uint32_t>(translated_arg[0]);
   // The label keeps its old address; its line is dropped.
   if (read_label) {
-    akt_block->EraseProgZeile(LastLineIndex());
+    DropPendingLabelLine();
     read_label = 0;
   }
   OpenBlock(kPrg, static_cast<long>(value), 0, false);
@@ -230,7 +244,7 @@ void Reserve() {
   bool label_line = read_label;
   OpenBlock(kDs, static_cast<long>(pc), static_cast<long>(size), true);
   if (label_line) {
-    akt_block->ReplaceProgZeile(NumberLine(size), 0, 2);
+    label_place.block->ReplaceProgZeile(NumberLine(size), label_place.index, 2);
   } else {
     append_rem = 1;
     akt_block->AppendProgZeile(NumberLine(size));
@@ -268,6 +282,7 @@ void MacroStart(const char* count_text) {
   pc = 0;
   pre_read_label = read_label;
   read_label = 0;
+  pre_label_place = label_place;
   makros.Append(Makro(name, 0));
   akt_makro = &makros[makros.anzahl - 1];
   akt_makro->SetParaZahl(*digit - '0');
@@ -285,6 +300,7 @@ void MacroEnd() {
   pre_pc = 0;
   read_label = pre_read_label;
   pre_read_label = 0;
+  label_place = pre_label_place;
   akt_makro = FindMakro(kMain);
   // A definition may come before MAIN's first statement: then MAIN has no
   // block yet, and its next statement opens one.
@@ -296,8 +312,8 @@ void FileDirectiveStart() { OpenBlock(kFile, static_cast<long>(pc), 1, true); }
 void FileDirectiveName(const char* name) {
   ProgZeile line = TextLine(name, "", "", 1);
   if (read_label) {
-    akt_block->ReplaceProgZeile(line, LastLineIndex(), 2);
-    akt_block->ReplaceProgZeile(line, LastLineIndex(), 5);
+    label_place.block->ReplaceProgZeile(line, label_place.index, 2);
+    label_place.block->ReplaceProgZeile(line, label_place.index, 5);
     read_label = 0;
   } else {
     append_rem = 1;
@@ -340,7 +356,7 @@ void DefineLabel(const char* text) {
     verbose_warn(kWarningNoBlockForLabel, name, src_line_number);
     return;
   }
-  akt_block->AppendProgZeile(TextLine("", "", name, 0));
+  label_place = {akt_block, akt_block->AppendProgZeile(TextLine("", "", name, 0))};
   append_rem = 1;
   read_label = 1;
 }
