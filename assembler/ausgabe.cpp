@@ -1,0 +1,100 @@
+// The code file writer: walks the blocks of MAIN after translation and
+// writes one section for every block that carries words.
+#include "ausgabe.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "global.h"
+#include "makro.h"
+
+namespace {
+
+constexpr int kErrorNotTranslated = 200;
+constexpr char kMain[] = "MAIN";
+constexpr char kCallPrefix[] = "Makro: ";
+constexpr std::size_t kCallPrefixLength = sizeof kCallPrefix - 1;
+
+constexpr char kCodeKeyword[] = ".CODE\n";
+constexpr char kDataKeyword[] = ".DATA\n";
+constexpr char kReserveKeyword[] = ".DS\n";
+constexpr char kFileKeyword[] = ".FILE\n";
+constexpr int kNumberLineLength = 11;  // "0x", eight digits, line end
+
+Makro& MakroNamed(const char* name) {
+  Makro* makro = FindMakro(name);
+  if (!makro) verbose_error(kErrorWrongIndex, "NONE", -1);  // as indexing a failed search
+  return *makro;
+}
+
+// One number line, "0x%08lX\n" of the value's low 32 bits, written by hand
+// because a program of a million words writes a million of them. Returns the
+// number of characters written, or -1.
+int WriteNumber(std::FILE* out, unsigned long value) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  const std::uint32_t word = static_cast<std::uint32_t>(value);
+  char text[kNumberLineLength] = {'0', 'x'};
+  for (int i = 0; i < 8; ++i) text[2 + i] = kDigits[(word >> (28 - 4 * i)) & 0xF];
+  text[10] = '\n';
+  return std::fwrite(text, 1, sizeof text, out) == sizeof text ? kNumberLineLength : -1;
+}
+
+// Keyword, address and count lines; their write results are not looked at.
+void WriteHeader(std::FILE* out, const char* keyword, long adresse, long count) {
+  std::fputs(keyword, out);
+  WriteNumber(out, static_cast<std::uint32_t>(adresse));
+  WriteNumber(out, static_cast<std::uint32_t>(count));
+}
+
+// The section of one block; false when a word (or the file name) could not
+// be written.
+bool WriteSection(std::FILE* out, Makro& main, int index) {
+  Block& block = main.GetBlock(index);
+  const char* art = block.GetArt();
+  const long lines = block.GetProgZeileListe().anzahl;
+  if (std::strcmp(art, "Prg") == 0) {
+    if (block.GetLange() <= 0 || lines == 0) return true;
+    WriteHeader(out, kCodeKeyword, block.GetAdresse(), lines);
+    return Block_Output(main.GetName(), index, out, 0) != 0;
+  }
+  if (std::strcmp(art, "DS") == 0) {
+    WriteHeader(out, kReserveKeyword, block.GetAdresse(), block.GetLange());
+    return Line_Output(main.GetName(), index, 1, out, 0) >= 1;  // the fill value
+  }
+  if (std::strcmp(art, "DC") == 0) {
+    WriteHeader(out, kDataKeyword, block.GetAdresse(), lines);
+    return Block_Output(main.GetName(), index, out, 0) != 0;
+  }
+  if (std::strcmp(art, "File") == 0) {
+    WriteHeader(out, kFileKeyword, block.GetAdresse(), block.GetLange());
+    return std::fprintf(out, "%s\n", block.GetProgZeile(0).GetCode()) >= 0;
+  }
+  if (std::strncmp(art, kCallPrefix, kCallPrefixLength) == 0)
+    verbose_error(kErrorNotTranslated, art, 1);
+  return true;  // comments and constants carry no words
+}
+
+}  // namespace
+
+int File_Output(FILE* out, int mode) {
+  Makro& main = MakroNamed(kMain);
+  int result = 1;
+  if (mode != 0) return result;
+  for (int i = 0; i < main.LenghtBlockListe(); ++i)
+    if (!WriteSection(out, main, i)) result = 0;
+  return result;
+}
+
+int Block_Output(const char* makro, int block, FILE* out, int mode) {
+  Block& holder = MakroNamed(makro).GetBlock(block);
+  int result = 1;
+  for (int i = 0; i < holder.GetProgZeileListe().anzahl; ++i)
+    if (Line_Output(makro, block, i, out, mode) < 1) result = 0;
+  return result;
+}
+
+int Line_Output(const char* makro, int block, int line, FILE* out, int mode) {
+  ProgZeile& zeile = MakroNamed(makro).GetBlock(block).GetProgZeile(line);
+  if (mode != 0) return 0;
+  return WriteNumber(out, zeile.GetHexCode());
+}
