@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 
 #include "console.h"
 #include "core.h"
@@ -40,8 +41,27 @@ void BeginRun() {
 
 void WriteSpinner(const char* format, unsigned shift) {
   out_printf(format, msg::kCycle[(machine.steps >> shift) & 3]);
-  out_flush();
 }
+
+// The r and g runs write a spinner character every 65536 steps, thousands
+// a second. Each goes out at once only when 20 ms have passed since the
+// last one did; the others follow with it. Writing every one to a terminal
+// would cost a third of the run's speed, and nobody can see the difference.
+class SpinnerFlush {
+ public:
+  void AfterSpinner() {
+    const Clock::time_point now = Clock::now();
+    if (now - last_ < kInterval) return;
+    out_flush();
+    last_ = now;
+  }
+  ~SpinnerFlush() { out_flush(); }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kInterval{20};
+  Clock::time_point last_ = Clock::now();
+};
 
 Word StepsToNextSpinner() { return kChunkSteps - (machine.steps & (kChunkSteps - 1)); }
 
@@ -113,11 +133,15 @@ void CommandGo(std::int32_t target, Console& console) {
   BeginRun();
   out_printf(msg::kRunGo, static_cast<ul>(static_cast<Word>(target)));
   out_flush();
+  SpinnerFlush flush;
   for (;;) {
     if (machine.pc == target || KeyStopsRun(console)) return;
     const Word before = machine.steps;
     const bool reached = RunUntil(target, StepsToNextSpinner());
-    if (machine.steps != before && SpinnerDue()) WriteSpinner(msg::kSpinnerRun, 16);
+    if (machine.steps != before && SpinnerDue()) {
+      WriteSpinner(msg::kSpinnerRun, 16);
+      flush.AfterSpinner();
+    }
     if (reached) return;
   }
 }
@@ -126,12 +150,16 @@ void CommandRunFast(std::int32_t count, Console& console) {
   BeginRun();
   out_printf(msg::kRunFast, static_cast<int>(count));
   out_flush();
+  SpinnerFlush flush;
   for (Word left = static_cast<Word>(count); left != 0;) {
     if (KeyStopsRun(console)) return;
     const Word chunk = std::min(left, StepsToNextSpinner());
     RunSteps(chunk);
     left -= chunk;
-    if (SpinnerDue()) WriteSpinner(msg::kSpinnerRun, 16);
+    if (SpinnerDue()) {
+      WriteSpinner(msg::kSpinnerRun, 16);
+      flush.AfterSpinner();
+    }
   }
 }
 
@@ -147,6 +175,7 @@ void CommandNext(std::int32_t count, Console& console) {
     ShowSim();
     RecentreWindow();
     WriteSpinner(msg::kSpinnerNext, 2);
+    out_flush();
   }
 }
 

@@ -35,6 +35,7 @@ enum class Op : std::uint8_t {
   kSlti,
   kSnei,
   kSlei,
+  kLeaveRegion,  // the sentinel after the last word of a region
 };
 
 struct Decoded {
@@ -45,6 +46,10 @@ struct Decoded {
   std::int32_t imm;
 };
 static_assert(sizeof(Decoded) == 8, "two entries per cache line pair");
+
+/// Each region's array of entries has one more entry, the sentinel, so
+/// that the run loop notices running off the end without a test per step.
+inline constexpr Decoded kSentinel{Op::kLeaveRegion, 0, 0, 0, 0};
 
 /// Decodes a word by the same rules as Step.
 Decoded DecodeWord(dlx::Word word);

@@ -2,6 +2,10 @@
 // the same number of Step calls gives, but keeps pc, the registers and the
 // counters in locals, executes pre-decoded entries, and counts steps and bus
 // accesses in bulk.
+//
+// Each handler ends in its own dispatch (GNU labels as values): with a
+// single shared dispatch jump the processor mispredicts nearly every step
+// of a loop that mixes instructions, which costs a factor of three and more.
 #include <cstring>
 
 #include "core.h"
@@ -61,78 +65,169 @@ CodeRegion RegionOf(Word pc, const MemoryView& memory) {
 inline Word SetIf(bool condition) { return condition ? 1 : 0; }
 inline std::int32_t Signed(Word value) { return static_cast<std::int32_t>(value); }
 
-// Runs up to `count` steps; with kStopAtTarget it stops before a step when
-// pc equals `target`. Returns the number of steps executed.
-template <bool kStopAtTarget>
-Word RunLoop(Word count, Word target) {
-  const MemoryView memory{eprom, eprom_decoded, ram, ram_decoded, ramsize};
+struct LoopState {
   Word r[kRegisterCount];
-  std::memcpy(r, machine.reg, sizeof r);
-  Word pc = static_cast<Word>(machine.pc);
-  Word left = count;
-  Word data_accesses = 0;
+  Word pc;
+  Word left;           // steps still to run
+  Word data_accesses;  // LW and SW bus accesses
+};
 
-  while (left != 0) {
-    const CodeRegion region = RegionOf(pc, memory);
-    if (region.size == 0) {
+// Runs inside one region from s.pc until the steps are used up, pc reaches
+// `target` (with kStopAtTarget), or pc leaves the region; s.pc is then
+// the next instruction's address.
+template <bool kStopAtTarget>
+void RunInRegion(LoopState& s, const CodeRegion& region, const MemoryView& memory, Word target) {
+  static const void* const kHandlers[] = {
+      &&undecoded, &&nothing, &&slli, &&srli, &&sub,  &&add,  &&op_xor, &&op_or,
+      &&op_and,    &&beqz,    &&bnez, &&addi, &&jr,   &&jalr, &&lw,     &&lw_discard,
+      &&sw,        &&sgti,    &&seqi, &&sgei, &&slti, &&snei, &&slei,   &&leave_region,
+  };
+  static_assert(sizeof kHandlers / sizeof kHandlers[0] == static_cast<int>(Op::kLeaveRegion) + 1);
+
+  Decoded* const first = region.entries;
+  const Decoded* const stop =
+      kStopAtTarget && target - region.base < region.size ? first + (target - region.base) : nullptr;
+  Word* const r = s.r;
+  Decoded* ip = first + (s.pc - region.base);
+  Word left = s.left;
+  Word data_accesses = s.data_accesses;
+  Decoded d;
+
+  // Takes the next entry and jumps to its handler; ip then names the
+  // instruction after it, as pc does after a fetch.
+#define DISPATCH()                                                    \
+  do {                                                                \
+    if (left == 0 || (kStopAtTarget && ip == stop)) goto leave;       \
+    d = *ip++;                                                        \
+    --left;                                                           \
+    goto *kHandlers[static_cast<unsigned>(d.op)];                     \
+  } while (0)
+
+  // A branch or jump to `destination`: stay in the region or leave it.
+#define JUMP(destination)                                             \
+  do {                                                                \
+    const Word next_pc = (destination);                               \
+    if (next_pc - region.base >= region.size) {                       \
+      s.pc = next_pc;                                                 \
+      goto left_region;                                               \
+    }                                                                 \
+    ip = first + (next_pc - region.base);                             \
+  } while (0)
+
+  DISPATCH();
+
+undecoded:  // decode, then execute the same step again
+  --ip;
+  ++left;
+  *ip = DecodeWord(region.words[ip - first]);
+  DISPATCH();
+nothing:
+  DISPATCH();
+slli:
+  r[d.rd] = r[d.rs1] << 1;
+  DISPATCH();
+srli:
+  r[d.rd] = r[d.rs1] >> 1;
+  DISPATCH();
+sub:
+  r[d.rd] = r[d.rs1] - r[d.rs2];
+  DISPATCH();
+add:
+  r[d.rd] = r[d.rs1] + r[d.rs2];
+  DISPATCH();
+op_xor:
+  r[d.rd] = r[d.rs1] ^ r[d.rs2];
+  DISPATCH();
+op_or:
+  r[d.rd] = r[d.rs1] | r[d.rs2];
+  DISPATCH();
+op_and:
+  r[d.rd] = r[d.rs1] & r[d.rs2];
+  DISPATCH();
+beqz:
+  if (r[d.rs1] == 0) JUMP(region.base + static_cast<Word>(ip - first) + static_cast<Word>(d.imm));
+  DISPATCH();
+bnez:
+  if (r[d.rs1] != 0) JUMP(region.base + static_cast<Word>(ip - first) + static_cast<Word>(d.imm));
+  DISPATCH();
+addi:
+  r[d.rd] = r[d.rs1] + static_cast<Word>(d.imm);
+  DISPATCH();
+jr:
+  JUMP(r[d.rs1]);
+  DISPATCH();
+jalr:
+  r[kReturnRegister] = region.base + static_cast<Word>(ip - first);
+  JUMP(r[d.rs1]);
+  DISPATCH();
+lw:
+  r[d.rd] = memory.Load(r[d.rs1] + static_cast<Word>(d.imm));
+  ++data_accesses;
+  DISPATCH();
+lw_discard:
+  ++data_accesses;
+  DISPATCH();
+sw:
+  memory.Store(r[d.rs1] + static_cast<Word>(d.imm), r[d.rd]);
+  ++data_accesses;
+  DISPATCH();
+sgti:
+  r[d.rd] = SetIf(Signed(r[d.rs1]) > d.imm);
+  DISPATCH();
+seqi:
+  r[d.rd] = SetIf(Signed(r[d.rs1]) == d.imm);
+  DISPATCH();
+sgei:
+  r[d.rd] = SetIf(Signed(r[d.rs1]) >= d.imm);
+  DISPATCH();
+slti:
+  r[d.rd] = SetIf(Signed(r[d.rs1]) < d.imm);
+  DISPATCH();
+snei:
+  r[d.rd] = SetIf(Signed(r[d.rs1]) != d.imm);
+  DISPATCH();
+slei:
+  r[d.rd] = SetIf(Signed(r[d.rs1]) <= d.imm);
+  DISPATCH();
+leave_region:  // the sentinel: the step belongs to the next region
+  --ip;
+  ++left;
+leave:
+  s.pc = region.base + static_cast<Word>(ip - first);
+left_region:
+  s.left = left;
+  s.data_accesses = data_accesses;
+#undef DISPATCH
+#undef JUMP
+}
+
+// Runs up to `count` steps; with kStopAtTarget it stops before a step when
+// pc equals `target`.
+template <bool kStopAtTarget>
+void RunLoop(Word count, Word target) {
+  const MemoryView memory{eprom, eprom_decoded, ram, ram_decoded, ramsize};
+  LoopState s;
+  std::memcpy(s.r, machine.reg, sizeof s.r);
+  s.pc = static_cast<Word>(machine.pc);
+  s.left = count;
+  s.data_accesses = 0;
+
+  while (s.left != 0 && !(kStopAtTarget && s.pc == target)) {
+    const CodeRegion region = RegionOf(s.pc, memory);
+    if (region.entries) {
+      RunInRegion<kStopAtTarget>(s, region, memory, target);
+    } else {
       // Outside memory every word reads $FFFFFFFF, which does nothing.
-      if (kStopAtTarget && pc == target) break;
-      ++pc;
-      --left;
-      continue;
-    }
-    for (;;) {
-      const Word offset = pc - region.base;
-      if (offset >= region.size || left == 0) break;
-      if (kStopAtTarget && pc == target) goto done;
-      const Decoded d = region.entries[offset];
-      ++pc;
-      --left;
-      switch (d.op) {
-        case Op::kUndecoded:  // decode, then execute the same step again
-          region.entries[offset] = DecodeWord(region.words[offset]);
-          --pc;
-          ++left;
-          break;
-        case Op::kNothing: break;
-        case Op::kSlli: r[d.rd] = r[d.rs1] << 1; break;
-        case Op::kSrli: r[d.rd] = r[d.rs1] >> 1; break;
-        case Op::kSub: r[d.rd] = r[d.rs1] - r[d.rs2]; break;
-        case Op::kAdd: r[d.rd] = r[d.rs1] + r[d.rs2]; break;
-        case Op::kXor: r[d.rd] = r[d.rs1] ^ r[d.rs2]; break;
-        case Op::kOr: r[d.rd] = r[d.rs1] | r[d.rs2]; break;
-        case Op::kAnd: r[d.rd] = r[d.rs1] & r[d.rs2]; break;
-        case Op::kBeqz: if (r[d.rs1] == 0) pc += static_cast<Word>(d.imm); break;
-        case Op::kBnez: if (r[d.rs1] != 0) pc += static_cast<Word>(d.imm); break;
-        case Op::kAddi: r[d.rd] = r[d.rs1] + static_cast<Word>(d.imm); break;
-        case Op::kJr: pc = r[d.rs1]; break;
-        case Op::kJalr: r[kReturnRegister] = pc; pc = r[d.rs1]; break;
-        case Op::kLw:
-          r[d.rd] = memory.Load(r[d.rs1] + static_cast<Word>(d.imm));
-          ++data_accesses;
-          break;
-        case Op::kLwDiscard: ++data_accesses; break;
-        case Op::kSw:
-          memory.Store(r[d.rs1] + static_cast<Word>(d.imm), r[d.rd]);
-          ++data_accesses;
-          break;
-        case Op::kSgti: r[d.rd] = SetIf(Signed(r[d.rs1]) > d.imm); break;
-        case Op::kSeqi: r[d.rd] = SetIf(Signed(r[d.rs1]) == d.imm); break;
-        case Op::kSgei: r[d.rd] = SetIf(Signed(r[d.rs1]) >= d.imm); break;
-        case Op::kSlti: r[d.rd] = SetIf(Signed(r[d.rs1]) < d.imm); break;
-        case Op::kSnei: r[d.rd] = SetIf(Signed(r[d.rs1]) != d.imm); break;
-        case Op::kSlei: r[d.rd] = SetIf(Signed(r[d.rs1]) <= d.imm); break;
-      }
+      ++s.pc;
+      --s.left;
     }
   }
-done:
-  const Word executed = count - left;
-  std::memcpy(machine.reg, r, sizeof r);
-  machine.pc = static_cast<std::int32_t>(pc);
+  const Word executed = count - s.left;
+  std::memcpy(machine.reg, s.r, sizeof s.r);
+  machine.pc = static_cast<std::int32_t>(s.pc);
   machine.steps += executed;
-  machine.busaccesses += executed + data_accesses;
+  machine.busaccesses += executed + s.data_accesses;
   NoteDecodedEntriesWritten();
-  return executed;
 }
 
 }  // namespace

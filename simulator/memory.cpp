@@ -27,7 +27,9 @@ void* AllocateWords(WordAllocator allocate, std::uint32_t words) {
 }
 
 Decoded* AllocateDecoded(std::uint32_t words) {
-  return static_cast<Decoded*>(std::calloc(words, sizeof(Decoded)));
+  auto* entries = static_cast<Decoded*>(std::calloc(std::size_t{words} + 1, sizeof(Decoded)));
+  if (entries) entries[words] = kSentinel;
+  return entries;
 }
 
 bool AllocateRam(WordAllocator allocate, std::uint32_t words) {

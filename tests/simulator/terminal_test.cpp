@@ -58,6 +58,7 @@ TEST_F(TerminalTest, KeyPressStopsARunAndStartsTheNextLine) {
   const size_t from = session.Output().size();
   session.Send("g 5000\r");  // the example ends in a loop that never gets there
   ASSERT_TRUE(session.WaitFor("Running until PC=$00001388... Press any key to stop.", 10, from));
+  ASSERT_TRUE(session.WaitFor("stop.\r|", 10, from));  // the spinner: the run is on
   session.Send("q");
   // The run stops, the screen is drawn again, and the key stands on the
   // new command line as if typed there.
