@@ -1,5 +1,7 @@
 #include "memory.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -21,9 +23,22 @@ namespace {
 // them again before anything was decoded would only touch every page.
 bool decoded_clean = false;
 
+// Start-up fills every word with $FFFFFFFF. In huge pages the 4 MB of RAM
+// cost two page faults instead of a thousand, which is most of the time
+// from start to the first screen.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+void* AllocateInHugePages(std::size_t bytes) {
+  if (bytes < kHugePage) return std::malloc(bytes);
+  void* words = nullptr;
+  if (posix_memalign(&words, kHugePage, bytes) != 0) return nullptr;
+  madvise(words, bytes, MADV_HUGEPAGE);
+  return words;
+}
+
 void* AllocateWords(WordAllocator allocate, std::uint32_t words) {
-  return allocate ? allocate(std::size_t{words} * sizeof(Word))
-                  : std::malloc(std::size_t{words} * sizeof(Word));
+  const std::size_t bytes = std::size_t{words} * sizeof(Word);
+  return allocate ? allocate(bytes) : AllocateInHugePages(bytes);
 }
 
 Decoded* AllocateDecoded(std::uint32_t words) {
