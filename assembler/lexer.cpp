@@ -57,6 +57,10 @@ struct LinePlace {
 LinePlace label_place;
 LinePlace pre_label_place;  // MAIN's, kept during a macro definition
 
+// The last character read from the source, to tell whether an included file
+// ended with a line end.
+char last_input_byte = '\n';
+
 bool IsKind(const Block* block, const char* kind) {
   return block && std::strcmp(block->GetArt(), kind) == 0;
 }
@@ -150,7 +154,10 @@ void CallMacro(const char* word) {
 int ReadSourceChunk(std::FILE* in, char* buffer, int max) {
   std::size_t n = std::fread(buffer, 1, static_cast<std::size_t>(max), in);
   if (n == 0) return std::ferror(in) ? -1 : 0;
-  if (!std::memchr(buffer, '\r', n)) return static_cast<int>(n);
+  if (!std::memchr(buffer, '\r', n)) {
+    last_input_byte = buffer[n - 1];
+    return static_cast<int>(n);
+  }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < n; ++i) {
     char c = buffer[i];
@@ -163,8 +170,13 @@ int ReadSourceChunk(std::FILE* in, char* buffer, int max) {
     }
     buffer[kept++] = c;
   }
+  last_input_byte = buffer[kept - 1];
   return static_cast<int>(kept);
 }
+
+void ForgetLastInputByte() { last_input_byte = '\n'; }
+
+bool InputEndedWithLineEnd() { return last_input_byte == '\n'; }
 
 void StartBuilding() {
   CopyText(akt_makro_name, kNameWidth, kMain);

@@ -51,6 +51,11 @@ extern const Befehl* akt_befehl;
 /// return of every CR LF pair. Returns the count (0 at the end), or -1 on a
 /// read error.
 int ReadSourceChunk(std::FILE* in, char* buffer, int max);
+/// Before a new input is read: it counts as ending with a line end until a
+/// character of it has been read.
+void ForgetLastInputByte();
+/// Whether the last character read was a line end.
+bool InputEndedWithLineEnd();
 
 // Argument collection.
 void StartBuilding();
