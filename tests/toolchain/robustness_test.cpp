@@ -134,7 +134,7 @@ RunResult RunTirrel(const std::vector<std::string>& args, const std::string& inp
 // The problem with one assembler run, or an empty text.
 std::string AssemblerProblem(const SourceCase& made, const std::string& dir, RunResult& result) {
   result = RunMorwen(made.args, dir);
-  if (result.timed_out || result.signal) return "the assembler did not end by itself";
+  if (result.timed_out || result.signal) return "the assembler crashed or did not end in time";
   if (!kAssemblerStatuses.count(result.exit_code)) return "undocumented exit status";
   if (result.exit_code != 1) return "";
   std::string path = JoinPath(dir, made.output);
@@ -211,7 +211,7 @@ TEST_P(TirrelFuzz, HostileCodeFilesAndCommandsEndWithInputAndStatusZero) {
     RunResult result = RunTirrel(made.args, made.input, dir_);
     std::string problem;
     if (result.timed_out || result.signal) {
-      problem = "the simulator did not end with its input";
+      problem = "the simulator crashed or did not end with its input";
     } else if (result.exit_code != 0) {
       problem = "exit status other than 0";
     } else if (result.out.compare(0, sizeof kBanner - 1, kBanner) != 0) {
