@@ -107,7 +107,7 @@ void RestoreTerminal() {
   if (terminal_changed) tcsetattr(kInput, TCSANOW, &original_settings);
 }
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 void SetHandler(int signal_number, void (*handler)(int)) {
   struct sigaction action {};
