@@ -163,6 +163,48 @@ void Rebuild(ProgZeile& line, const SplitLine& split) {
   line.SetCode(code);
 }
 
+// Encodes line `line` of `holder`, a block of `owner`.
+ProgZeile& EncodeLine(Makro& owner, Block& holder, int line, unsigned long base,
+                      const Params& params) {
+  ProgZeile& zeile = holder.GetProgZeile(line);
+  if (zeile.GetUbersetzt()) return zeile;
+
+  SplitLine split;
+  Split(zeile.GetCode(), &split);
+  // A line without a mnemonic (a label line left behind) has no word the
+  // lexer counted, so it is refused like an unknown mnemonic.
+  const Befehl* befehl = split.mnemonic[0] ? FindBefehl(split.mnemonic) : nullptr;
+  if (!befehl) verbose_error(kErrorWrongIndex, "NONE", -1);
+  zeile.SetHexCode(befehl->GetHexCode());
+
+  const char* makro = owner.GetName();
+  const bool in_main = IsMain(owner);
+  const std::uint32_t address = static_cast<std::uint32_t>(holder.GetAdresse() + line);
+  int count = befehl->GetParaZahl();
+  if (count > kParams) count = kParams;
+  for (int k = 0; k < count; ++k) {
+    char* slot = split.slot[k];
+    if (params.Given()) Substitute(slot, params);
+    unsigned long value = 0;
+    unsigned long mask = 0;
+    if (!Evaluate(slot, befehl->GetArt(k), makro, *befehl, k, &value, &mask)) {
+      if (in_main) verbose_error(kErrorMainArgument, slot, line);
+      if (params.Given()) verbose_error(kErrorMacroArgument, slot, line);
+      zeile.SetHexCode(0);
+      zeile.ClearUbersetzt();
+      return zeile;
+    }
+    if (befehl->GetRelativ(k)) {
+      EncodeRelative(zeile, slot, makro, value, mask, address, base);
+    } else {
+      zeile.AppendHexCode(value & mask);
+      zeile.SetUbersetzt(1);
+    }
+  }
+  Rebuild(zeile, split);
+  return zeile;
+}
+
 // ---- Macro calls ----------------------------------------------------------
 
 // Macros whose call is being expanded right now, innermost last: a call back
@@ -236,44 +278,8 @@ ProgZeile& TranslateLine(const char* makro, int block, int line, unsigned long b
                          const char* p1, const char* p2, const char* p3, const char* p4,
                          const char* p5, const char* p6, const char* p7, const char* p8) {
   Makro& owner = MakroNamed(makro);
-  Block& holder = owner.GetBlock(block);
-  ProgZeile& zeile = holder.GetProgZeile(line);
-  if (zeile.GetUbersetzt()) return zeile;
-
-  SplitLine split;
-  Split(zeile.GetCode(), &split);
-  // A line without a mnemonic (a label line left behind) has no word the
-  // lexer counted, so it is refused like an unknown mnemonic.
-  const Befehl* befehl = split.mnemonic[0] ? FindBefehl(split.mnemonic) : nullptr;
-  if (!befehl) verbose_error(kErrorWrongIndex, "NONE", -1);
-  zeile.SetHexCode(befehl->GetHexCode());
-
-  const Params params = Pack(p1, p2, p3, p4, p5, p6, p7, p8);
-  const bool in_main = IsMain(owner);
-  const std::uint32_t address = static_cast<std::uint32_t>(holder.GetAdresse() + line);
-  int count = befehl->GetParaZahl();
-  if (count > kParams) count = kParams;
-  for (int k = 0; k < count; ++k) {
-    char* slot = split.slot[k];
-    if (params.Given()) Substitute(slot, params);
-    unsigned long value = 0;
-    unsigned long mask = 0;
-    if (!Evaluate(slot, befehl->GetArt(k), makro, *befehl, k, &value, &mask)) {
-      if (in_main) verbose_error(kErrorMainArgument, slot, line);
-      if (params.Given()) verbose_error(kErrorMacroArgument, slot, line);
-      zeile.SetHexCode(0);
-      zeile.ClearUbersetzt();
-      return zeile;
-    }
-    if (befehl->GetRelativ(k)) {
-      EncodeRelative(zeile, slot, makro, value, mask, address, base);
-    } else {
-      zeile.AppendHexCode(value & mask);
-      zeile.SetUbersetzt(1);
-    }
-  }
-  Rebuild(zeile, split);
-  return zeile;
+  return EncodeLine(owner, owner.GetBlock(block), line, base,
+                    Pack(p1, p2, p3, p4, p5, p6, p7, p8));
 }
 
 Block& TranslateBlock(const char* makro, int block, unsigned long base, const char* p1,
@@ -285,8 +291,9 @@ Block& TranslateBlock(const char* makro, int block, unsigned long base, const ch
 
   const char* art = current.GetArt();
   if (std::strcmp(art, "Prg") == 0) {
+    const Params params = Pack(p1, p2, p3, p4, p5, p6, p7, p8);
     for (int i = 0; i < current.GetProgZeileListe().anzahl; ++i)
-      TranslateLine(makro, block, i, base, p1, p2, p3, p4, p5, p6, p7, p8);
+      EncodeLine(owner, current, i, base, params);
   } else if (std::strcmp(art, "File") == 0) {
     // the lexer marked the file name translated
   } else if (std::strcmp(art, "DS") == 0) {
