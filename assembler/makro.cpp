@@ -1,6 +1,8 @@
 #include "makro.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 Liste<Makro> makros;
 
@@ -10,6 +12,72 @@ constexpr char kCallPrefix[] = "Makro: ";
 constexpr std::size_t kCallPrefixLength = sizeof kCallPrefix - 1;
 
 }  // namespace
+
+namespace {
+
+constexpr std::size_t kFirstIndexSize = 16;
+
+// FNV-1a over the name as a probe label would keep it.
+std::size_t HashName(const char* name) {
+  std::size_t hash = 14695981039346656037ull;
+  for (std::size_t n = 0; n < kNameWidth && name[n]; ++n) {
+    hash ^= static_cast<unsigned char>(name[n]);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+bool SameName(const Label* label, const char* name) {
+  return std::strncmp(label->GetName(), name, kNameWidth) == 0;
+}
+
+}  // namespace
+
+void LabelIndex::Clear() {
+  slots_.clear();
+  used_ = 0;
+}
+
+void LabelIndex::Reserve(std::size_t count) {
+  std::size_t size = kFirstIndexSize;
+  while (size < 2 * count) size *= 2;
+  if (size <= slots_.size()) return;
+  std::vector<Slot> old(size);
+  old.swap(slots_);
+  for (const Slot& entry : old)
+    if (entry.label) slots_[SlotOf(entry.label->GetName(), entry.hash)] = entry;
+}
+
+// The slot holding that name, or the empty slot where it would go. The
+// stored hash spares most name comparisons.
+std::size_t LabelIndex::SlotOf(const char* name, std::size_t hash) const {
+  std::size_t mask = slots_.size() - 1;
+  std::size_t slot = hash & mask;
+  while (slots_[slot].label &&
+         (slots_[slot].hash != hash || !SameName(slots_[slot].label, name)))
+    slot = (slot + 1) & mask;
+  return slot;
+}
+
+const Label* LabelIndex::Find(const char* name) const {
+  if (slots_.empty()) return nullptr;
+  if (!name) name = "";
+  return slots_[SlotOf(name, HashName(name))].label;
+}
+
+void LabelIndex::Put(const Label* label, bool replace) {
+  if (2 * (used_ + 1) > slots_.size()) Grow();
+  std::size_t hash = HashName(label->GetName());
+  Slot& slot = slots_[SlotOf(label->GetName(), hash)];
+  if (!slot.label) {
+    slot = {hash, label};
+    ++used_;
+  } else if (replace) {
+    slot.label = label;
+  }
+}
+
+void LabelIndex::Grow() { Reserve(slots_.empty() ? 1 : slots_.size()); }  // doubles the size
 
 Makro::Makro(const char* name, int parazahl) : ParaZahl(parazahl) {
   CopyText(Name, kNameWidth, name);
@@ -38,7 +106,7 @@ int Makro::InsertLabel(const Label& label, int index) {
   int result = LabelListe.Insert(label, index);
   if (result < 0) return result;
   if (index == 0 && label_index_valid)
-    label_index[label.GetName()] = &LabelListe[0];  // the newest label of a name wins
+    label_index.Put(&LabelListe[0], true);  // the newest label of a name wins
   else
     InvalidateLabelIndex();
   return result;
@@ -62,26 +130,20 @@ int Makro::SearchBlock(const Block& probe) { return BlockListe.Search(probe); }
 
 const Label* Makro::FindLabel(const char* name) {
   if (!label_index_valid) RebuildLabelIndex();
-  // Cut the name as a probe label would, so both lookups agree.
-  char key[kNameWidth + 1];
-  CopyText(key, kNameWidth, name);
-  auto found = label_index.find(key);
-  return found == label_index.end() ? nullptr : found->second;
+  return label_index.Find(name);
 }
 
 void Makro::RebuildLabelIndex() {
-  label_index.clear();
-  label_index.reserve(static_cast<std::size_t>(LabelListe.anzahl));
-  for (int i = 0; i < LabelListe.anzahl; ++i) {
-    const Label& label = LabelListe[i];
-    label_index.emplace(label.GetName(), &label);  // keeps the first, the newest
-  }
+  label_index.Clear();
+  label_index.Reserve(static_cast<std::size_t>(LabelListe.anzahl));
+  for (int i = 0; i < LabelListe.anzahl; ++i)
+    label_index.Put(&LabelListe[i], false);  // keeps the first, the newest
   label_index_valid = true;
 }
 
 void Makro::InvalidateLabelIndex() {
   label_index_valid = false;
-  label_index.clear();
+  label_index.Clear();
 }
 
 Liste<Label>& Makro::GetLabelListe() {
@@ -144,6 +206,8 @@ namespace {
 struct MakroIndex {
   std::unordered_map<std::string, Makro*> by_name;
   int built_for = -1;
+  // The last hit: translation asks for the same macro many times in a row.
+  Makro* last = nullptr;
 };
 
 MakroIndex& TheMakroIndex() {
@@ -166,10 +230,12 @@ Makro* FindMakro(const char* name) {
     index.by_name.clear();
     for (int i = 0; i < makros.anzahl; ++i) index.by_name.emplace(makros[i].GetName(), &makros[i]);
     index.built_for = makros.anzahl;
+    index.last = nullptr;
   }
+  if (index.last && std::strcmp(index.last->GetName(), key) == 0) return index.last;
   auto hit = index.by_name.find(key);
   if (hit == index.by_name.end()) return nullptr;
-  if (std::strcmp(hit->second->GetName(), key) == 0) return hit->second;
+  if (std::strcmp(hit->second->GetName(), key) == 0) return index.last = hit->second;
   index.built_for = -1;  // an element was replaced in place: rebuild next time
   return SearchMakros(key);
 }

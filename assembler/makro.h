@@ -2,15 +2,40 @@
 // (newest first) and its blocks. MAIN is the program itself.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "block.h"
 #include "label.h"
 #include "liste.h"
 #include "textfield.h"
+
+/// Labels by name: an open-addressing table of pointers to labels that live
+/// elsewhere (in a label list), compared by the labels' own names, so the
+/// table stores no text of its own.
+class LabelIndex {
+ public:
+  void Clear();
+  void Reserve(std::size_t count);
+  /// The label of that name (cut to the name width), or null.
+  const Label* Find(const char* name) const;
+  /// Adds the label; an entry of the same name is replaced only when `replace`.
+  void Put(const Label* label, bool replace);
+
+ private:
+  struct Slot {
+    std::size_t hash = 0;
+    const Label* label = nullptr;  // null: the slot is empty
+  };
+  std::size_t SlotOf(const char* name, std::size_t hash) const;
+  void Grow();
+
+  std::vector<Slot> slots_;  // size a power of two
+  std::size_t used_ = 0;
+};
 
 class Makro {
  public:
@@ -61,7 +86,7 @@ class Makro {
   Liste<Label> LabelListe;
   Liste<Block> BlockListe;
   // Newest label of each name, valid while label_index_valid.
-  std::unordered_map<std::string, const Label*> label_index;
+  LabelIndex label_index;
   bool label_index_valid = true;
   // Set while GetLange counts this macro, so a call of itself adds nothing.
   bool lange_in_progress = false;

@@ -111,6 +111,21 @@ TEST_F(BefehlTable, FindBefehlGivesTheRowTheListSearchGives) {
   }
 }
 
+TEST_F(BefehlTable, FindBefehlAgreesWithTheListSearchForLongAndOddNames) {
+  befehl_liste.Insert(Befehl("LongMnemonic", 0x1, 0, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+  befehl_liste.Insert(Befehl("abcdefghijklmnopqrstuvwxyz", 0x2, 0, 0, 0, 0, 0, 0, 0, 0, 0), 5);
+  befehl_liste.Insert(Befehl("", 0x3, 0, 0, 0, 0, 0, 0, 0, 0, 0), 10);
+  befehl_liste.Insert(Befehl("\xE4" "dd", 0x4, 0, 0, 0, 0, 0, 0, 0, 0, 0), 12);
+  for (const char* word : {"longmnemonic", "LONGMNEMONIC", "LongMnemoni", "ABCDEFGHIJKLMNOPQRST",
+                           "abcdefghijklmnopqrstXYZ", "abcdefghijklmnopqrs", "", "\xE4" "DD",
+                           "\xC4" "DD", "ADDIADDI", "ADDIADDIX"}) {
+    SCOPED_TRACE(word);
+    int index = befehl_liste.Search(Befehl(word, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    const Befehl* expected = index < 0 ? nullptr : &befehl_liste[index];
+    EXPECT_EQ(FindBefehl(word), expected);
+  }
+}
+
 TEST_F(BefehlTable, FindBefehlFollowsChangesOfTheTable) {
   befehl_liste.Insert(Befehl("add", 0x99, 1, 7, 0, 0, 0, 0, 0, 0, 0), 0);
   EXPECT_EQ(FindBefehl("ADD"), &befehl_liste[0]);
