@@ -103,6 +103,17 @@ void RunInRegion(LoopState& s, const CodeRegion& region, const MemoryView& memor
     goto *kHandlers[static_cast<unsigned>(d.op)];                     \
   } while (0)
 
+  // A branch: `offset` words from the instruction after it.
+#define BRANCH(offset)                                                \
+  do {                                                                \
+    const Word index = static_cast<Word>(ip - first) + static_cast<Word>(offset); \
+    if (index >= region.size) {                                       \
+      s.pc = region.base + index;                                     \
+      goto left_region;                                               \
+    }                                                                 \
+    ip = first + index;                                               \
+  } while (0)
+
   // A branch or jump to `destination`: stay in the region or leave it.
 #define JUMP(destination)                                             \
   do {                                                                \
@@ -145,10 +156,10 @@ op_and:
   r[d.rd] = r[d.rs1] & r[d.rs2];
   DISPATCH();
 beqz:
-  if (r[d.rs1] == 0) JUMP(region.base + static_cast<Word>(ip - first) + static_cast<Word>(d.imm));
+  if (r[d.rs1] == 0) BRANCH(d.imm);
   DISPATCH();
 bnez:
-  if (r[d.rs1] != 0) JUMP(region.base + static_cast<Word>(ip - first) + static_cast<Word>(d.imm));
+  if (r[d.rs1] != 0) BRANCH(d.imm);
   DISPATCH();
 addi:
   r[d.rd] = r[d.rs1] + static_cast<Word>(d.imm);
@@ -199,6 +210,7 @@ left_region:
   s.data_accesses = data_accesses;
 #undef DISPATCH
 #undef JUMP
+#undef BRANCH
 }
 
 // Runs up to `count` steps; with kStopAtTarget it stops before a step when
