@@ -206,4 +206,15 @@ TEST_F(Driver, AnErrorInTheSourceEndsWithItsNumberAndLeavesAnEmptyCodeFile) {
   EXPECT_EQ(loud.err, "");
 }
 
+TEST_F(Driver, AMacroThatCallsItselfIsRefusedWithError13) {
+  WriteFileBytes(Path("self.s"), "MA SELF (0)\n ADD R1 R1 R1\n SELF\nME\n SELF\n");
+  auto result = Morwen({"-v", "self.s", "out.cod"});
+  EXPECT_EQ(result.exit_code, 13);
+  EXPECT_EQ(result.out,
+            "Defining instructions...\nLexer is working...\n"
+            "\nError number 13 occured!\n"
+            "Line 3: Macro 'SELF' calls itself, so it can never be expanded.\n");
+  EXPECT_EQ(ReadFileBytes(Path("out.cod")), "");
+}
+
 }  // namespace
