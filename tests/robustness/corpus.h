@@ -55,9 +55,12 @@ inline std::vector<CorpusFile> FilesEndingIn(const std::vector<CorpusFile>& file
   return chosen;
 }
 
+/// The robustness test's own small valid sources and code files.
+inline constexpr char kSeedFolder[] = "tests/robustness/corpus";
+
 /// Folders whose files seed the assembler's and the simulator's inputs.
 inline std::vector<std::string> CorpusFolders() {
-  return {"examples", "tests/fixtures", "tests/golden", "tests/robustness/corpus"};
+  return {"examples", "tests/fixtures", "tests/golden", kSeedFolder};
 }
 
 }  // namespace robustness

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "corpus.h"
+#include "program_generator.h"
 #include "random.h"
 #include "work_dir.h"
 
@@ -290,23 +291,31 @@ inline void ChooseArguments(Rng& rng, SourceCase& made) {
 inline SourceCase MakeSourceCase(Rng& rng, const std::vector<CorpusFile>& sources,
                                  const std::vector<CorpusFile>& all) {
   using namespace source_detail;
-  SourceCase made;
+  // The own seeds get a fixed share, however many fixtures there are.
+  std::vector<CorpusFile> seeds, others;
+  for (const auto& file : sources) {
+    (file.path.rfind(kSeedFolder, 0) == 0 ? seeds : others).push_back(file);
+  }
+  const std::vector<CorpusFile>* from = nullptr;
   std::uint64_t base = rng.Below(10);
-  if (base < 6 && !sources.empty()) {
-    const CorpusFile& file = rng.Pick(sources);
-    made.source = file.bytes;
-    made.summary = "mutated " + file.path + ":";
-  } else if (base < 8 && !all.empty()) {
-    const CorpusFile& file = rng.Pick(all);
+  if (base >= 3 && base < 5) from = &seeds;
+  if (base >= 5 && base < 7) from = &others;
+  if (base == 7) from = &all;
+  SourceCase made;
+  std::uint64_t mutations = 1 + (rng.Percent(30) ? rng.Below(6) : 0);
+  if (base < 3) {
+    made.source = MakeProgram(rng);
+    made.summary = "generated program:";
+    mutations = rng.Percent(40) ? 0 : 1;
+  } else if (from && !from->empty()) {
+    const CorpusFile& file = rng.Pick(*from);
     made.source = file.bytes;
     made.summary = "mutated " + file.path + ":";
   } else {
     made.source = TokenSoup(rng, rng.Between(1, 200));
     made.summary = "token soup:";
   }
-  for (std::uint64_t n = 1 + (rng.Percent(30) ? rng.Below(6) : 0); n > 0; --n) {
-    Mutate(rng, made.source, all.empty() ? sources : all, made.summary);
-  }
+  for (; mutations > 0; --mutations) Mutate(rng, made.source, all.empty() ? sources : all, made.summary);
   ChooseArguments(rng, made);
   return made;
 }
