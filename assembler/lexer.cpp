@@ -57,6 +57,8 @@ struct LinePlace {
 LinePlace label_place;
 LinePlace pre_label_place;  // MAIN's, kept during a macro definition
 
+Makro* main_makro = nullptr;  // MAIN's element in makros
+
 // The last character read from the source, to tell whether an included file
 // ended with a line end.
 char last_input_byte = '\n';
@@ -192,7 +194,7 @@ void StartBuilding() {
   src_line_number = 1;
   arg_list_anzahl = arg_number = 0;
   makros.Append(Makro(kMain, 0));
-  akt_makro = &makros[makros.anzahl - 1];
+  akt_makro = main_makro = &makros[makros.anzahl - 1];
 }
 
 void ExpectArguments(int count) {
@@ -313,7 +315,7 @@ void MacroEnd() {
   read_label = pre_read_label;
   pre_read_label = 0;
   label_place = pre_label_place;
-  akt_makro = FindMakro(kMain);
+  akt_makro = main_makro;
   // A definition may come before MAIN's first statement: then MAIN has no
   // block yet, and its next statement opens one.
   akt_block = akt_block_nr >= 0 ? &akt_makro->GetBlock(akt_block_nr) : nullptr;
