@@ -176,7 +176,13 @@ int ReadSourceChunk(std::FILE* in, char* buffer, int max) {
   return static_cast<int>(kept);
 }
 
-void ForgetLastInputByte() { last_input_byte = '\n'; }
+char ForgetLastInputByte() {
+  char before = last_input_byte;
+  last_input_byte = '\n';
+  return before;
+}
+
+void RestoreLastInputByte(char byte) { last_input_byte = byte; }
 
 bool InputEndedWithLineEnd() { return last_input_byte == '\n'; }
 

@@ -52,8 +52,10 @@ extern const Befehl* akt_befehl;
 /// read error.
 int ReadSourceChunk(std::FILE* in, char* buffer, int max);
 /// Before a new input is read: it counts as ending with a line end until a
-/// character of it has been read.
-void ForgetLastInputByte();
+/// character of it has been read. Returns the last character read before.
+char ForgetLastInputByte();
+/// Back to an earlier input: its last character read, as Forget returned it.
+void RestoreLastInputByte(char byte);
 /// Whether the last character read was a line end.
 bool InputEndedWithLineEnd();
 
