@@ -20,11 +20,18 @@ using testsupport::ReadFileBytes;
 const std::string kSourceRoot = SOURCE_ROOT;
 const std::string kDocFolder = "/share/doc/dlx-toolchain";
 
-// The example and where its README says the result is: the sum of the five
-// words of its table, 3 + 7 + 11 + 13 + 6 = 40, stands in R3 at the end.
-const std::string kExample = "sum.s";
-const std::string kResultRegister = "R03";
-const std::string kResultValue = "$00000028";
+// The examples and the register that holds the result, as their README
+// says; the run of the simulator is long enough for each to reach its end.
+struct Example {
+  const char* source;
+  const char* result_register;
+  const char* result;
+};
+const Example kExamples[] = {
+    {"sum.s", "R03", "$00000028"},   // 3 + 7 + 11 + 13 + 6 = 40
+    {"mul.s", "R03", "$000aad1e"},   // 1234 * 567 = 699678
+    {"sort.s", "R12", "$0000000f"},  // 15 swaps
+};
 
 class InstallTest : public ::testing::Test {
  protected:
@@ -68,7 +75,9 @@ TEST_F(InstallTest, InstallsProgramsManualPagesAndExamples) {
     ASSERT_TRUE(FileExists(installed));
     EXPECT_EQ(ReadFileBytes(installed), ReadFileBytes(kSourceRoot + "/man/" + page));
   }
-  std::vector<std::string> documents = {"examples/README.md", "examples/" + kExample};
+  std::vector<std::string> documents = {"examples/README.md"};
+  for (const Example& example : kExamples)
+    documents.push_back("examples/" + std::string(example.source));
   if (FileExists(kSourceRoot + "/README.md")) documents.push_back("README.md");
   for (const std::string& document : documents) {
     SCOPED_TRACE(document);
@@ -86,32 +95,38 @@ TEST_F(InstallTest, InstallsProgramsManualPagesAndExamples) {
   }
 }
 
-TEST_F(InstallTest, InstalledProgramsAssembleAndRunAnInstalledExample) {
+TEST_F(InstallTest, InstalledProgramsAssembleAndRunTheInstalledExamples) {
   std::string cmake = hosttools::CMakeTool(build_, "CMAKE_COMMAND", "cmake");
   ASSERT_FALSE(cmake.empty()) << "cmake not found";
   std::string prefix = scratch_ + "/prefix";
   auto install = hosttools::RunWithoutInput({cmake, "--install", build_, "--prefix", prefix});
   ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
 
-  // Includes are found relative to the working directory, so the example is
-  // assembled from its own folder.
-  std::string examples = prefix + kDocFolder + "/examples";
-  std::string code_file = scratch_ + "/sum.cod";
-  testsupport::RunOptions in_examples;
-  in_examples.input_from_null = true;
-  in_examples.cwd = examples;
-  auto assemble = testsupport::Run({prefix + "/bin/morwen", kExample, code_file}, in_examples);
-  ASSERT_EQ(assemble.exit_code, 1) << "a complete run exits with 1\n" << assemble.out;
+  for (const Example& example : kExamples) {
+    SCOPED_TRACE(example.source);
+    // Includes are found relative to the working directory, so the example
+    // is assembled from its own folder.
+    std::string code_file = scratch_ + "/" + fs::path(example.source).stem().string() + ".cod";
+    testsupport::RunOptions in_examples;
+    in_examples.input_from_null = true;
+    in_examples.cwd = prefix + kDocFolder + "/examples";
+    auto assemble =
+        testsupport::Run({prefix + "/bin/morwen", "-v", example.source, code_file}, in_examples);
+    // Status 1 is a complete run, and error 1 too: the last line tells them apart.
+    EXPECT_EQ(assemble.exit_code, 1);
+    ASSERT_NE(assemble.out.find("Finished!\n"), std::string::npos) << assemble.out;
 
-  // A script: Return for the start-up question, a long run, quit.
-  testsupport::RunOptions script;
-  script.input = "\nr 100000\nq\n";
-  script.cwd = scratch_;
-  auto simulate = testsupport::Run({prefix + "/bin/tirrel", code_file}, script);
-  ASSERT_EQ(simulate.exit_code, 0) << simulate.err;
-  EXPECT_NE(simulate.out.find("File <" + code_file + "> read."), std::string::npos) << simulate.out;
-  EXPECT_EQ(RegisterOnLastScreen(simulate.out, kResultRegister), kResultValue)
-      << simulate.out.substr(simulate.out.size() > 2000 ? simulate.out.size() - 2000 : 0);
+    // A script: Return for the start-up question, a long run, quit.
+    testsupport::RunOptions script;
+    script.input = "\nr 100000\nq\n";
+    script.cwd = scratch_;
+    auto simulate = testsupport::Run({prefix + "/bin/tirrel", code_file}, script);
+    ASSERT_EQ(simulate.exit_code, 0) << simulate.err;
+    EXPECT_NE(simulate.out.find("File <" + code_file + "> read."), std::string::npos)
+        << simulate.out;
+    EXPECT_EQ(RegisterOnLastScreen(simulate.out, example.result_register), example.result)
+        << simulate.out.substr(simulate.out.size() > 2000 ? simulate.out.size() - 2000 : 0);
+  }
 }
 
 // cpack on its own first builds every target of the build folder; a test must
