@@ -171,7 +171,7 @@ ProgZeile& EncodeLine(Makro& owner, Block& holder, int line, unsigned long base,
 
   SplitLine split;
   Split(zeile.GetCode(), &split);
-  // A line without a mnemonic (a label line left behind) has no word the
+  // A line without a mnemonic (a label that no statement followed) has no word the
   // lexer counted, so it is refused like an unknown mnemonic.
   const Befehl* befehl = split.mnemonic[0] ? FindBefehl(split.mnemonic) : nullptr;
   if (!befehl) verbose_error(kErrorWrongIndex, "NONE", -1);
