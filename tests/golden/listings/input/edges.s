@@ -1,6 +1,7 @@
 * Where labels, remarks and constants end up in the listings.
+        PC = 0
 first:
-second: NOP                     * two labels on one line
+second: NOP                     * after a label line this remark is a line of its own
         PC = 8
 gone:
         PC = 0x20
