@@ -23,22 +23,34 @@ inline std::uint32_t InstructionWord(Rng& rng) {
   std::uint32_t rs1 = static_cast<std::uint32_t>(rng.Below(32)) << 21;
   std::uint32_t r2 = static_cast<std::uint32_t>(rng.Below(32)) << 16;
   switch (rng.Below(6)) {
-    case 0: return rs1 | r2 | (static_cast<std::uint32_t>(rng.Below(32)) << 11) | rng.Pick(functions);
-    case 1: return rng.Word();
-    case 2: return 0xFFFFFFFFu;
-    default: return (rng.Pick(opcodes) << 26) | rs1 | r2 | (rng.Word() & 0xFFFF);
+    case 0:
+      return rs1 | r2 | (static_cast<std::uint32_t>(rng.Below(32)) << 11) | rng.Pick(functions);
+    case 1:
+      return rng.Word();
+    case 2:
+      return 0xFFFFFFFFu;
+    default:
+      return (rng.Pick(opcodes) << 26) | rs1 | r2 | (rng.Word() & 0xFFFF);
   }
 }
 
 inline std::uint32_t Address(Rng& rng) {
   switch (rng.Below(8)) {
-    case 0: return 0;
-    case 1: case 2: return static_cast<std::uint32_t>(rng.Below(0x10000));
-    case 3: return 0xFFF0;
-    case 4: return 0x00800000u + static_cast<std::uint32_t>(rng.Below(0x100000));
-    case 5: return rng.Percent(50) ? 0x008FFFF0u : 0x00900000u;
-    case 6: return 0xFFFFFFF0u;
-    default: return rng.Word();
+    case 0:
+      return 0;
+    case 1:
+    case 2:
+      return static_cast<std::uint32_t>(rng.Below(0x10000));
+    case 3:
+      return 0xFFF0;
+    case 4:
+      return 0x00800000u + static_cast<std::uint32_t>(rng.Below(0x100000));
+    case 5:
+      return rng.Percent(50) ? 0x008FFFF0u : 0x00900000u;
+    case 6:
+      return 0xFFFFFFF0u;
+    default:
+      return rng.Word();
   }
 }
 
@@ -52,14 +64,29 @@ inline std::string Binary(std::uint32_t value, int digits) {
 inline std::string NumberLine(Rng& rng, std::uint32_t value) {
   char text[64];
   switch (rng.Below(12)) {
-    case 0: std::snprintf(text, sizeof text, "$%x", value); break;
-    case 1: std::snprintf(text, sizeof text, "%X", value); break;
-    case 2: return Binary(value, 32) + "\n";
-    case 3: std::snprintf(text, sizeof text, "0x$%X", value); break;
-    case 4: std::snprintf(text, sizeof text, " -%u", 0u - value); break;
-    case 5: std::snprintf(text, sizeof text, "0X%x junk", value); break;
-    case 6: std::snprintf(text, sizeof text, "0x%08X\r", value); break;
-    default: std::snprintf(text, sizeof text, "0x%08X", value); break;
+    case 0:
+      std::snprintf(text, sizeof text, "$%x", value);
+      break;
+    case 1:
+      std::snprintf(text, sizeof text, "%X", value);
+      break;
+    case 2:
+      return Binary(value, 32) + "\n";
+    case 3:
+      std::snprintf(text, sizeof text, "0x$%X", value);
+      break;
+    case 4:
+      std::snprintf(text, sizeof text, " -%u", 0u - value);
+      break;
+    case 5:
+      std::snprintf(text, sizeof text, "0X%x junk", value);
+      break;
+    case 6:
+      std::snprintf(text, sizeof text, "0x%08X\r", value);
+      break;
+    default:
+      std::snprintf(text, sizeof text, "0x%08X", value);
+      break;
   }
   return std::string(text) + "\n";
 }
@@ -106,11 +133,16 @@ inline std::string Garbage(Rng& rng, std::size_t length) {
 inline std::string LongLine(Rng& rng) {
   std::size_t n = rng.Percent(50) ? 1000 : rng.Between(250, 300);
   switch (rng.Below(5)) {
-    case 0: return std::string(n, '1');
-    case 1: return "0x" + std::string(n, 'F');
-    case 2: return Binary(rng.Word(), static_cast<int>(n));
-    case 3: return ".CODE" + std::string(n, ' ');
-    default: return Garbage(rng, n);
+    case 0:
+      return std::string(n, '1');
+    case 1:
+      return "0x" + std::string(n, 'F');
+    case 2:
+      return Binary(rng.Word(), static_cast<int>(n));
+    case 3:
+      return ".CODE" + std::string(n, ' ');
+    default:
+      return Garbage(rng, n);
   }
 }
 
@@ -127,8 +159,14 @@ inline void Mutate(Rng& rng, std::string& text, std::string& summary) {
   std::vector<std::size_t> starts = LineStarts(text);
   std::size_t line = rng.Pick(starts);
   switch (rng.Below(10)) {
-    case 0: summary += " cut"; text.resize(rng.Below(text.size() + 1)); break;
-    case 1: summary += " cut-line"; text.resize(line); break;
+    case 0:
+      summary += " cut";
+      text.resize(rng.Below(text.size() + 1));
+      break;
+    case 1:
+      summary += " cut-line";
+      text.resize(line);
+      break;
     case 2: {
       summary += " flip";
       for (std::uint64_t n = rng.Between(1, 6); n > 0 && !text.empty(); --n) {
@@ -136,12 +174,30 @@ inline void Mutate(Rng& rng, std::string& text, std::string& summary) {
       }
       break;
     }
-    case 3: summary += " long-line"; text.insert(line, LongLine(rng) + "\n"); break;
-    case 4: summary += " garbage"; text.insert(rng.Below(text.size() + 1), Garbage(rng, rng.Between(1, 300))); break;
-    case 5: summary += " huge-count"; text.insert(line, ".CODE\n0x00000000\n0xFFFFFFFF\n0x2C010001\n"); break;
-    case 6: summary += " huge-fill"; text.insert(line, ".DS\n$00800000\n0xFFFFFFFF\n0x12345678\n"); break;
-    case 7: summary += " nul"; text.insert(rng.Below(text.size() + 1), std::string(rng.Between(1, 3), '\0')); break;
-    case 8: summary += " block"; text.insert(line, Block(rng)); break;
+    case 3:
+      summary += " long-line";
+      text.insert(line, LongLine(rng) + "\n");
+      break;
+    case 4:
+      summary += " garbage";
+      text.insert(rng.Below(text.size() + 1), Garbage(rng, rng.Between(1, 300)));
+      break;
+    case 5:
+      summary += " huge-count";
+      text.insert(line, ".CODE\n0x00000000\n0xFFFFFFFF\n0x2C010001\n");
+      break;
+    case 6:
+      summary += " huge-fill";
+      text.insert(line, ".DS\n$00800000\n0xFFFFFFFF\n0x12345678\n");
+      break;
+    case 7:
+      summary += " nul";
+      text.insert(rng.Below(text.size() + 1), std::string(rng.Between(1, 3), '\0'));
+      break;
+    case 8:
+      summary += " block";
+      text.insert(line, Block(rng));
+      break;
     default: {
       summary += " crlf";
       std::string converted;

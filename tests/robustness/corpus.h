@@ -13,12 +13,13 @@
 namespace robustness {
 
 struct CorpusFile {
-  std::string path;   // relative to the repository root
+  std::string path;  // relative to the repository root
   std::string bytes;
 };
 
 inline bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 /// Every regular file of at most 64 KB below the given folders of `root`,

@@ -26,7 +26,7 @@ inline std::string Reg(Rng& rng, int parameters) {
 
 inline std::string Value(Rng& rng, const std::vector<std::string>& labels) {
   static const char* const odd[] = {"0x100000000", "-2147483649", "0xFFFFFFFF", "-32768", "32767",
-                                    "65535", "010", "08", "-1", "0"};
+                                    "65535",       "010",         "08",         "-1",     "0"};
   if (!labels.empty() && rng.Percent(30)) return rng.Pick(labels);
   if (rng.Percent(15)) return rng.Pick(odd);
   return std::to_string(static_cast<int>(rng.Below(2000)) - 1000);
@@ -35,19 +35,26 @@ inline std::string Value(Rng& rng, const std::vector<std::string>& labels) {
 inline std::string Instruction(Rng& rng, int parameters, const std::vector<std::string>& labels,
                                const std::vector<std::string>& targets) {
   static const char* const three_reg[] = {"ADD", "SUB", "AND", "OR", "XOR"};
-  static const char* const immediate[] = {"LW", "SW", "ADDI", "SGTI", "SEQI", "SGEI", "SLTI", "SNEI", "SLEI"};
+  static const char* const immediate[] = {"LW",   "SW",   "ADDI", "SGTI", "SEQI",
+                                          "SGEI", "SLTI", "SNEI", "SLEI"};
   static const char* const two_reg[] = {"SLLI", "SRLI", "MOVE"};
   auto r = [&] { return Reg(rng, parameters); };
   switch (rng.Below(7)) {
-    case 0: return std::string(rng.Pick(three_reg)) + " " + r() + " " + r() + " " + r();
-    case 1: case 2: return std::string(rng.Pick(immediate)) + " " + r() + " " + r() + " " + Value(rng, labels);
-    case 3: return std::string(rng.Pick(two_reg)) + " " + r() + " " + r();
+    case 0:
+      return std::string(rng.Pick(three_reg)) + " " + r() + " " + r() + " " + r();
+    case 1:
+    case 2:
+      return std::string(rng.Pick(immediate)) + " " + r() + " " + r() + " " + Value(rng, labels);
+    case 3:
+      return std::string(rng.Pick(two_reg)) + " " + r() + " " + r();
     case 4: {
       std::string target = targets.empty() || rng.Percent(10) ? Value(rng, {}) : rng.Pick(targets);
       return std::string(rng.Percent(50) ? "BEQZ " : "BNEZ ") + r() + " " + target;
     }
-    case 5: return std::string(rng.Percent(50) ? "JR " : "JALR ") + r();
-    default: return "NOP";
+    case 5:
+      return std::string(rng.Percent(50) ? "JR " : "JALR ") + r();
+    default:
+      return "NOP";
   }
 }
 
@@ -64,7 +71,8 @@ inline std::string Call(Rng& rng, const Macro& macro, int parameters) {
 // The statements of one body. `labels` holds the labels of MAIN that values
 // may name; a body of MAIN adds its own labels and constants to it.
 inline std::string Body(Rng& rng, int parameters, const std::vector<Macro>& callable,
-                        const std::string& prefix, std::vector<std::string>& labels, int statements) {
+                        const std::string& prefix, std::vector<std::string>& labels,
+                        int statements) {
   std::vector<std::string> local;
   for (int k = 0; k < 4; ++k) local.push_back(prefix + std::to_string(k));
   std::vector<bool> placed(local.size(), false);
@@ -114,7 +122,8 @@ inline std::string MakeProgram(Rng& rng) {
     Macro macro{"mac" + std::to_string(macros.size()), static_cast<int>(rng.Below(4))};
     text += "MA " + macro.name + " (" + std::to_string(macro.parameters) + ")\n";
     std::vector<std::string> none;
-    text += Body(rng, macro.parameters, macros, macro.name + "l", none, static_cast<int>(rng.Between(1, 8)));
+    text += Body(rng, macro.parameters, macros, macro.name + "l", none,
+                 static_cast<int>(rng.Between(1, 8)));
     text += "ME\n";
     macros.push_back(macro);
   }

@@ -17,15 +17,21 @@ struct SimulatorCase {
   std::vector<std::string> args;  // the simulator's arguments
   std::string code_file;          // written as kCodeFileName
   bool has_default_file = false;
-  std::string default_file;       // written as kDefaultCodeFile when present
-  std::string input;              // the bytes on standard input
+  std::string default_file;  // written as kDefaultCodeFile when present
+  std::string input;         // the bytes on standard input
   std::string summary;
 };
 
 inline std::vector<std::string> SimulatorArguments(Rng& rng) {
-  static const std::vector<std::vector<std::string>> odd = {
-      {}, {kDirectoryName}, {"nosuch.cod"}, {"-h"}, {"-"}, {"-x", kCodeFileName},
-      {kCodeFileName, kCodeFileName}, {kDefaultCodeFile}, {std::string(300, 'y')}};
+  static const std::vector<std::vector<std::string>> odd = {{},
+                                                            {kDirectoryName},
+                                                            {"nosuch.cod"},
+                                                            {"-h"},
+                                                            {"-"},
+                                                            {"-x", kCodeFileName},
+                                                            {kCodeFileName, kCodeFileName},
+                                                            {kDefaultCodeFile},
+                                                            {std::string(300, 'y')}};
   if (rng.Percent(85)) return {kCodeFileName};
   return rng.Pick(odd);
 }

@@ -27,30 +27,57 @@ namespace source_detail {
 
 inline const std::vector<std::string>& Mnemonics() {
   static const std::vector<std::string> names = {
-      "LW",   "SW",   "ADDI", "SLLI", "SRLI", "ADD",  "SUB", "AND",  "OR",   "XOR",  "SGTI",
-      "SEQI", "SGEI", "SLTI", "SNEI", "SLEI", "BEQZ", "BNEZ", "JR", "JALR", "MOVE", "NOP"};
+      "LW",   "SW",   "ADDI", "SLLI", "SRLI", "ADD",  "SUB",  "AND", "OR",   "XOR",  "SGTI",
+      "SEQI", "SGEI", "SLTI", "SNEI", "SLEI", "BEQZ", "BNEZ", "JR",  "JALR", "MOVE", "NOP"};
   return names;
 }
 
 inline const std::vector<std::string>& Numbers() {
-  static const std::vector<std::string> numbers = {
-      "0", "-0", "1", "-1", "07", "08", "0x", "0X1f", "0x100000000", "-2147483649",
-      "2147483647", "2147483648", "4294967295", "4294967296", "99999999999999999999",
-      "0xFFFFFFFF", "-0x8000", "32767", "32768", "-32768", "-32769", "65535", "65536",
-      "12abc", "+5", "--5", "0x00800000", "0xFFFFFFFFFFFFFFFFFF", "-", "+", "0777777777777"};
+  static const std::vector<std::string> numbers = {"0",
+                                                   "-0",
+                                                   "1",
+                                                   "-1",
+                                                   "07",
+                                                   "08",
+                                                   "0x",
+                                                   "0X1f",
+                                                   "0x100000000",
+                                                   "-2147483649",
+                                                   "2147483647",
+                                                   "2147483648",
+                                                   "4294967295",
+                                                   "4294967296",
+                                                   "99999999999999999999",
+                                                   "0xFFFFFFFF",
+                                                   "-0x8000",
+                                                   "32767",
+                                                   "32768",
+                                                   "-32768",
+                                                   "-32769",
+                                                   "65535",
+                                                   "65536",
+                                                   "12abc",
+                                                   "+5",
+                                                   "--5",
+                                                   "0x00800000",
+                                                   "0xFFFFFFFFFFFFFFFFFF",
+                                                   "-",
+                                                   "+",
+                                                   "0777777777777"};
   return numbers;
 }
 
 inline const std::vector<std::string>& Punctuation() {
   static const std::vector<std::string> words = {
-      ":", "=", "*", "(", ")", "MA", "ME", "DS", "DC", "DX", "ds", "dc", "dx", "#include",
-      "#INCLUDE", "PC", "BZ", "pc", "PC =", "MAIN", "$1", "$2", "$8", "$9", "$0", "#", "<", ">"};
+      ":",  "=",  "*",  "(",        ")",        "MA", "ME", "DS", "DC",   "DX",
+      "ds", "dc", "dx", "#include", "#INCLUDE", "PC", "BZ", "pc", "PC =", "MAIN",
+      "$1", "$2", "$8", "$9",       "$0",       "#",  "<",  ">"};
   return words;
 }
 
 inline const std::vector<std::string>& Separators() {
-  static const std::vector<std::string> separators = {" ", " ", " ", "\t", "\n", "\n", "\r\n",
-                                                      "  ", "", "\n\n", " \t "};
+  static const std::vector<std::string> separators = {" ",    " ",  " ", "\t",   "\n",  "\n",
+                                                      "\r\n", "  ", "",  "\n\n", " \t "};
   return separators;
 }
 
@@ -71,10 +98,17 @@ inline std::string Register(Rng& rng) {
 inline std::string Number(Rng& rng) {
   char text[32];
   switch (rng.Below(4)) {
-    case 0: return rng.Pick(Numbers());
-    case 1: std::snprintf(text, sizeof text, "%u", rng.Word()); return text;
-    case 2: std::snprintf(text, sizeof text, "0x%X", rng.Word()); return text;
-    default: std::snprintf(text, sizeof text, "%d", static_cast<int>(rng.Below(200)) - 100); return text;
+    case 0:
+      return rng.Pick(Numbers());
+    case 1:
+      std::snprintf(text, sizeof text, "%u", rng.Word());
+      return text;
+    case 2:
+      std::snprintf(text, sizeof text, "0x%X", rng.Word());
+      return text;
+    default:
+      std::snprintf(text, sizeof text, "%d", static_cast<int>(rng.Below(200)) - 100);
+      return text;
   }
 }
 
@@ -84,20 +118,29 @@ inline std::string LabelName(Rng& rng) {
 }
 
 inline std::string IncludeName(Rng& rng) {
-  static const char* const names[] = {kSourceName, kMissingName, kDirectoryName, kMacroLibName,
-                                      kOpenMacroName, kHalfStatementName, kEmptyName, "x"};
+  static const char* const names[] = {
+      kSourceName,    kMissingName,       kDirectoryName, kMacroLibName,
+      kOpenMacroName, kHalfStatementName, kEmptyName,     "x"};
   if (rng.Percent(30)) return ChainName(static_cast<int>(rng.Between(1, kChainLength)));
   return names[rng.Below(8)];
 }
 
 inline std::string Token(Rng& rng) {
   switch (rng.Below(9)) {
-    case 0: case 1: return RandomCase(rng, rng.Pick(Mnemonics()));
-    case 2: case 3: return Register(rng);
-    case 4: return Number(rng);
-    case 5: return LabelName(rng) + (rng.Percent(50) ? ":" : "");
-    case 6: return IncludeName(rng);
-    default: return rng.Pick(Punctuation());
+    case 0:
+    case 1:
+      return RandomCase(rng, rng.Pick(Mnemonics()));
+    case 2:
+    case 3:
+      return Register(rng);
+    case 4:
+      return Number(rng);
+    case 5:
+      return LabelName(rng) + (rng.Percent(50) ? ":" : "");
+    case 6:
+      return IncludeName(rng);
+    default:
+      return rng.Pick(Punctuation());
   }
 }
 
@@ -110,7 +153,8 @@ inline std::string TokenSoup(Rng& rng, std::size_t tokens) {
 inline std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
 
 inline std::size_t LongLength(Rng& rng) {
-  static const std::size_t lengths[] = {19, 20, 21, 29, 30, 31, 60, 79, 80, 81, 255, 1000, 20000, 100000};
+  static const std::size_t lengths[] = {19, 20, 21, 29,  30,   31,    60,
+                                        79, 80, 81, 255, 1000, 20000, 100000};
   return rng.Pick(lengths);
 }
 
@@ -125,17 +169,24 @@ inline std::string LongName(Rng& rng, std::size_t length) {
 inline std::string LongStatement(Rng& rng) {
   std::size_t n = LongLength(rng);
   switch (rng.Below(8)) {
-    case 0: return "*" + Repeat('c', n) + "\n";
-    case 1: return LongName(rng, n) + "\n";
-    case 2: return LongName(rng, rng.Percent(50) ? 60 : n) + ": NOP\n";
+    case 0:
+      return "*" + Repeat('c', n) + "\n";
+    case 1:
+      return LongName(rng, n) + "\n";
+    case 2:
+      return LongName(rng, rng.Percent(50) ? 60 : n) + ": NOP\n";
     case 3: {
       std::string name = LongName(rng, rng.Percent(50) ? 60 : n);
       return "MA " + name + " (1)\n ADD $1 $1 $1\nME\n " + name + " R1\n";
     }
-    case 4: return " ADDI R1 R0 " + Repeat('1', n) + "\n";
-    case 5: return " DC " + LongName(rng, n) + "\n";
-    case 6: return " ADD R1 R2 R3 " + Repeat('*', n) + "\n";
-    default: return " ADDI R1 R0 0x" + Repeat('F', n) + "\n";
+    case 4:
+      return " ADDI R1 R0 " + Repeat('1', n) + "\n";
+    case 5:
+      return " DC " + LongName(rng, n) + "\n";
+    case 6:
+      return " ADD R1 R2 R3 " + Repeat('*', n) + "\n";
+    default:
+      return " ADDI R1 R0 0x" + Repeat('F', n) + "\n";
   }
 }
 
@@ -168,8 +219,7 @@ inline std::string HostileStatement(Rng& rng) {
       " MAIN\n",
       " ME\n",
       "MA a (1)\nMA b (1)\nME\n",
-      " NOP\nMA nine (9)\n ADD $1 $2 $3\n ADD $4 $5 $6\n ADD $7 $8 $9\nME\n"
-      " nine R1 R2 R3 R4 R5 R6 R7 R8 R9\n",
+      " NOP\nMA nine (9)\n ADD $1 $2 $3\n ADD $7 $8 $9\nME\n nine R1 R2 R3 R4 R5 R6 R7 R8 R9\n",
       " NOP\nMA bad (12)\nME\n",
       " NOP\nMA twice (0)\nME\nMA twice (0)\nME\n",
       " ADD $1 $2 $3\n",
@@ -202,10 +252,14 @@ inline std::string HostileStatement(Rng& rng) {
       " ADD R1 R2\n",
   };
   switch (rng.Below(6)) {
-    case 0: return LongStatement(rng);
-    case 1: return MacroChain(rng);
-    case 2: return "#include " + ChainName(static_cast<int>(rng.Between(1, kChainLength))) + "\n";
-    default: return rng.Pick(statements);
+    case 0:
+      return LongStatement(rng);
+    case 1:
+      return MacroChain(rng);
+    case 2:
+      return "#include " + ChainName(static_cast<int>(rng.Between(1, kChainLength))) + "\n";
+    default:
+      return rng.Pick(statements);
   }
 }
 
@@ -216,9 +270,14 @@ inline std::size_t CutPosition(Rng& rng, const std::string& text) {
   std::size_t at = rng.Below(text.size());
   auto is_gap = [&](std::size_t i) { return text[i] == ' ' || text[i] == '\t' || text[i] == '\n'; };
   switch (rng.Below(3)) {
-    case 0: return at;  // anywhere
-    case 1: while (at > 0 && !is_gap(at - 1)) --at; return at;  // token start
-    default: while (at < text.size() && !is_gap(at)) ++at; return at;  // token end
+    case 0:
+      return at;  // anywhere
+    case 1:
+      while (at > 0 && !is_gap(at - 1)) --at;
+      return at;  // token start
+    default:
+      while (at < text.size() && !is_gap(at)) ++at;
+      return at;  // token end
   }
 }
 
@@ -230,15 +289,31 @@ inline void Mutate(Rng& rng, std::string& text, const std::vector<CorpusFile>& a
       summary += " flip";
       for (std::uint64_t n = rng.Between(1, 8); n > 0 && !text.empty(); --n) {
         char& c = text[rng.Below(text.size())];
-        c = rng.Percent(50) ? static_cast<char>(c ^ (1 << rng.Below(8))) : static_cast<char>(rng.Below(256));
+        c = rng.Percent(50) ? static_cast<char>(c ^ (1 << rng.Below(8)))
+                            : static_cast<char>(rng.Below(256));
       }
       break;
     }
-    case 1: summary += " cut"; text.resize(at); break;
-    case 2: summary += " soup"; text.insert(at, TokenSoup(rng, rng.Between(1, 40))); break;
-    case 3: summary += " hostile"; text.insert(at, "\n" + HostileStatement(rng)); break;
-    case 4: summary += " nul"; text.insert(at, std::string(rng.Between(1, 3), '\0')); break;
-    case 5: summary += " long"; text.insert(at, "\n" + LongStatement(rng)); break;
+    case 1:
+      summary += " cut";
+      text.resize(at);
+      break;
+    case 2:
+      summary += " soup";
+      text.insert(at, TokenSoup(rng, rng.Between(1, 40)));
+      break;
+    case 3:
+      summary += " hostile";
+      text.insert(at, "\n" + HostileStatement(rng));
+      break;
+    case 4:
+      summary += " nul";
+      text.insert(at, std::string(rng.Between(1, 3), '\0'));
+      break;
+    case 5:
+      summary += " long";
+      text.insert(at, "\n" + LongStatement(rng));
+      break;
     case 6: {
       summary += " delete";
       text.erase(at, rng.Between(1, 64));
@@ -265,8 +340,14 @@ inline void Mutate(Rng& rng, std::string& text, const std::vector<CorpusFile>& a
       text = converted;
       break;
     }
-    case 10: summary += " token"; text.insert(at, " " + Token(rng) + " "); break;
-    default: summary += " end"; text += HostileStatement(rng); break;
+    case 10:
+      summary += " token";
+      text.insert(at, " " + Token(rng) + " ");
+      break;
+    default:
+      summary += " end";
+      text += HostileStatement(rng);
+      break;
   }
 }
 
@@ -276,8 +357,15 @@ inline void Mutate(Rng& rng, std::string& text, const std::vector<CorpusFile>& a
 /// now and then an input or output that cannot be used.
 inline void ChooseArguments(Rng& rng, SourceCase& made) {
   static const std::vector<std::vector<std::string>> options = {
-      {}, {}, {}, {"-v"}, {"-d", kDumpName}, {"-l", kLabelName},
-      {"-v", "-d", kDumpName, "-l", kLabelName}, {"-vl", kLabelName}, {"-d" + std::string(kDumpName)}};
+      {},
+      {},
+      {},
+      {"-v"},
+      {"-d", kDumpName},
+      {"-l", kLabelName},
+      {"-v", "-d", kDumpName, "-l", kLabelName},
+      {"-vl", kLabelName},
+      {"-d" + std::string(kDumpName)}};
   made.args = rng.Pick(options);
   std::string input = kSourceName;
   made.output = kOutputName;
@@ -315,7 +403,8 @@ inline SourceCase MakeSourceCase(Rng& rng, const std::vector<CorpusFile>& source
     made.source = TokenSoup(rng, rng.Between(1, 200));
     made.summary = "token soup:";
   }
-  for (; mutations > 0; --mutations) Mutate(rng, made.source, all.empty() ? sources : all, made.summary);
+  for (; mutations > 0; --mutations)
+    Mutate(rng, made.source, all.empty() ? sources : all, made.summary);
   ChooseArguments(rng, made);
   return made;
 }

@@ -94,12 +94,12 @@ inline std::string Tail(const std::string& text, std::size_t limit = 4000) {
 }
 
 struct FailureRecord {
-  std::string program;          // "morwen" or "tirrel"
+  std::string program;  // "morwen" or "tirrel"
   std::uint64_t seed = 0;
   std::uint64_t index = 0;
-  std::string summary;          // how the input was made
-  std::string problem;          // what went wrong
-  std::string command;          // the command line to repeat it in the folder
+  std::string summary;  // how the input was made
+  std::string problem;  // what went wrong
+  std::string command;  // the command line to repeat it in the folder
   std::vector<std::pair<std::string, std::string>> files;  // input files by name
   testsupport::RunResult result;
 };
@@ -112,7 +112,8 @@ inline std::string SaveFailure(const std::string& root, const FailureRecord& fai
                                        "-case" + std::to_string(failure.index));
   std::filesystem::create_directories(dir);
   PrepareWorkDir(dir, corpus);
-  for (const auto& [name, bytes] : failure.files) testsupport::WriteFileBytes(JoinPath(dir, name), bytes);
+  for (const auto& [name, bytes] : failure.files)
+    testsupport::WriteFileBytes(JoinPath(dir, name), bytes);
   std::string text = "program: " + failure.program + "\ninput: " + failure.summary +
                      "\nproblem: " + failure.problem + "\nresult: " + Describe(failure.result) +
                      "\nrepeat in this folder: " + failure.command +

@@ -48,7 +48,7 @@ constexpr char kBanner[] = "\n* DLX Processor Simulation Software V2.2 *\n\n";
 // errors, 2 when the scanner cannot read its input, 10 for a file that
 // cannot be opened. Status 0 belongs to the usage text only, which a
 // correct command line never shows.
-const std::set<int> kAssemblerStatuses = {1,  2,  3,  4,   5,   6,   8,   9,   10,  12,
+const std::set<int> kAssemblerStatuses = {1,  2,  3,   4,   5,   6,   8,   9,   10,  12,
                                           13, 51, 100, 101, 102, 104, 105, 200, 201, 202};
 
 std::uint64_t EnvNumber(const char* name, std::uint64_t fallback) {
@@ -100,9 +100,9 @@ class FuzzBatch : public ::testing::TestWithParam<int> {
     ++failures_;
     std::string root = settings_.out_dir.empty() ? dir_ : settings_.out_dir;
     std::string saved = SaveFailure(root, record, corpus_);
-    ADD_FAILURE() << record.program << " case " << record.index << " of seed " << record.seed << ": "
-                  << record.problem << " (" << Describe(record.result) << ")\n  input: "
-                  << record.summary << "\n  saved in " << saved << "/case.txt";
+    ADD_FAILURE() << record.program << " case " << record.index << " of seed " << record.seed
+                  << ": " << record.problem << " (" << Describe(record.result)
+                  << ")\n  input: " << record.summary << "\n  saved in " << saved << "/case.txt";
   }
 
   Settings settings_;
@@ -170,8 +170,14 @@ TEST_P(MorwenFuzz, HostileSourcesEndWithDocumentedStatusAndLoadableCode) {
     if (!problem.empty()) {
       std::vector<std::string> command = {MORWEN_BIN};
       command.insert(command.end(), made.args.begin(), made.args.end());
-      Fail({"morwen", settings_.seed, index, made.summary, problem, ShellLine(command),
-            {{kSourceName, made.source}}, result});
+      Fail({"morwen",
+            settings_.seed,
+            index,
+            made.summary,
+            problem,
+            ShellLine(command),
+            {{kSourceName, made.source}},
+            result});
     }
     Progress("morwen", n + 1);
   }
@@ -181,15 +187,16 @@ INSTANTIATE_TEST_SUITE_P(Batches, MorwenFuzz, ::testing::Range(0, kBatches));
 
 // Code files the assembler writes for the corpus sources, as unmutated
 // starting points for the simulator's inputs.
-std::vector<CorpusFile> AssembledCorpus(const std::vector<CorpusFile>& corpus, const std::string& dir) {
+std::vector<CorpusFile> AssembledCorpus(const std::vector<CorpusFile>& corpus,
+                                        const std::string& dir) {
   std::vector<CorpusFile> code_files = FilesEndingIn(corpus, {".cod", ".COD"});
   for (const auto& source : FilesEndingIn(corpus, {".s"})) {
     ClearCaseFiles(dir);
     testsupport::WriteFileBytes(JoinPath(dir, kSourceName), source.bytes);
     RunResult result = RunMorwen({kSourceName, kOutputName}, dir);
     if (result.exit_code == 1) {
-      code_files.push_back({source.path + " (assembled)",
-                            testsupport::ReadFileBytes(JoinPath(dir, kOutputName))});
+      code_files.push_back(
+          {source.path + " (assembled)", testsupport::ReadFileBytes(JoinPath(dir, kOutputName))});
     }
   }
   return code_files;
@@ -207,7 +214,8 @@ TEST_P(TirrelFuzz, HostileCodeFilesAndCommandsEndWithInputAndStatusZero) {
     std::vector<std::pair<std::string, std::string>> files = {{kCodeFileName, made.code_file},
                                                               {kCommandsName, made.input}};
     if (made.has_default_file) files.push_back({kDefaultCodeFile, made.default_file});
-    for (const auto& [name, bytes] : files) testsupport::WriteFileBytes(JoinPath(dir_, name), bytes);
+    for (const auto& [name, bytes] : files)
+      testsupport::WriteFileBytes(JoinPath(dir_, name), bytes);
     RunResult result = RunTirrel(made.args, made.input, dir_);
     std::string problem;
     if (result.timed_out || result.signal) {
@@ -237,7 +245,8 @@ TEST(MorwenRobustness, NamedHostileSourcesEndWithDocumentedStatus) {
     std::string source;
   } cases[] = {
       {"macro calling itself", " NOP\nMA rec (0)\n rec\nME\n rec\n"},
-      {"macro calling itself with a parameter", " NOP\nMA r2 (1)\n ADDI $1 $1 1\n r2 $1\nME\n r2 R1\n"},
+      {"macro calling itself with a parameter",
+       " NOP\nMA r2 (1)\n ADDI $1 $1 1\n r2 $1\nME\n r2 R1\n"},
       {"macro left open", " NOP\nMA open (1)\n ADD $1 $1 $1\n"},
       {"include of itself", "#include in.s\n"},
       {"include chain deeper than allowed", "#include " + ChainName(1) + "\n"},
@@ -305,8 +314,8 @@ TEST(TirrelRobustness, LongRunFromScriptExecutesEveryStep) {
   options.input = script;
   RunResult piped = testsupport::Run({TIRREL_BIN}, options);
   options.input.clear();
-  RunResult from_file =
-      testsupport::Run({"/bin/sh", "-c", "exec \"$0\" < \"$1\"", TIRREL_BIN, kCommandsName}, options);
+  RunResult from_file = testsupport::Run(
+      {"/bin/sh", "-c", "exec \"$0\" < \"$1\"", TIRREL_BIN, kCommandsName}, options);
   for (const RunResult* result : {&piped, &from_file}) {
     SCOPED_TRACE(result == &piped ? "pipe" : "file");
     EXPECT_EQ(Describe(*result), "exit status 0");
