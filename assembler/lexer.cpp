@@ -47,16 +47,6 @@ constexpr int kConstantNameSlot = 2;
 constexpr int kConstantRemarkSlot = 3;
 constexpr std::size_t kArgTextWidth = kArgWidth - 1;
 
-// Where the pending label line stands. It is the last line of its block when
-// the label makes it, but a comment or a constant definition may follow
-// before the statement does, so it is found by place, not as "the last line".
-struct LinePlace {
-  Block* block = nullptr;
-  int index = -1;
-};
-LinePlace label_place;
-LinePlace pre_label_place;  // MAIN's, kept during a macro definition
-
 Makro* main_makro = nullptr;  // MAIN's element in makros
 
 // The last character read from the source, to tell whether an included file
@@ -86,15 +76,18 @@ void CopyUntil(char* field, std::size_t width, const char* text, char stop) {
   field[n] = '\0';
 }
 
-ProgZeile& PendingLabelLine() { return label_place.block->GetProgZeile(label_place.index); }
+// The pending label line is taken to be the last line of the current block.
+// A comment or constant between the label and its statement makes that
+// another line; the label line then stays behind without a mnemonic, and
+// translation refuses it.
+ProgZeile& LastLine() { return akt_block->GetProgZeile(LastLineIndex()); }
 
-void DropPendingLabelLine() { label_place.block->EraseProgZeile(label_place.index); }
+void DropLastLine() { akt_block->EraseProgZeile(LastLineIndex()); }
 
 void MovePendingLabelLine(Block& fresh) {
-  int moved = fresh.AppendProgZeile(PendingLabelLine());
+  fresh.AppendProgZeile(LastLine());
   append_rem = 1;
-  DropPendingLabelLine();
-  label_place = {&fresh, moved};
+  DropLastLine();
 }
 
 void OpenBlock(const char* kind, long adresse, long lange, bool move_label) {
@@ -107,7 +100,7 @@ void OpenBlock(const char* kind, long adresse, long lange, bool move_label) {
 
 void FillOrAddStatementLine(const char* text) {
   if (read_label) {
-    label_place.block->ReplaceProgZeile(TextLine(text, "", "", 0), label_place.index, 2);
+    akt_block->ReplaceProgZeile(TextLine(text, "", "", 0), LastLineIndex(), 2);
   } else {
     append_rem = 1;
     akt_block->AppendProgZeile(TextLine(text, "", "", 0));
@@ -196,9 +189,9 @@ void StartBuilding() {
   read_label = pre_read_label = append_rem = 0;
   akt_befehl_name[0] = '\0';
   akt_befehl = nullptr;
-  label_place = pre_label_place = LinePlace();
   src_line_number = 1;
   arg_list_anzahl = arg_number = 0;
+  ForgetMakroIndex();
   makros.Append(Makro(kMain, 0));
   akt_makro = main_makro = &makros[makros.anzahl - 1];
 }
@@ -251,7 +244,7 @@ void SetPc() {
   std::uint32_t value = static_cast<std::uint32_t>(translated_arg[0]);
   // The label keeps its old address; its line is dropped.
   if (read_label) {
-    DropPendingLabelLine();
+    DropLastLine();
     read_label = 0;
   }
   OpenBlock(kPrg, static_cast<long>(value), 0, false);
@@ -264,7 +257,7 @@ void Reserve() {
   bool label_line = read_label;
   OpenBlock(kDs, static_cast<long>(pc), static_cast<long>(size), true);
   if (label_line) {
-    label_place.block->ReplaceProgZeile(NumberLine(size), label_place.index, 2);
+    akt_block->ReplaceProgZeile(NumberLine(size), LastLineIndex(), 2);
   } else {
     append_rem = 1;
     akt_block->AppendProgZeile(NumberLine(size));
@@ -302,7 +295,6 @@ void MacroStart(const char* count_text) {
   pc = 0;
   pre_read_label = read_label;
   read_label = 0;
-  pre_label_place = label_place;
   makros.Append(Makro(name, 0));
   akt_makro = &makros[makros.anzahl - 1];
   akt_makro->SetParaZahl(*digit - '0');
@@ -320,7 +312,6 @@ void MacroEnd() {
   pre_pc = 0;
   read_label = pre_read_label;
   pre_read_label = 0;
-  label_place = pre_label_place;
   akt_makro = main_makro;
   // A definition may come before MAIN's first statement: then MAIN has no
   // block yet, and its next statement opens one.
@@ -332,8 +323,8 @@ void FileDirectiveStart() { OpenBlock(kFile, static_cast<long>(pc), 1, true); }
 void FileDirectiveName(const char* name) {
   ProgZeile line = TextLine(name, "", "", 1);
   if (read_label) {
-    label_place.block->ReplaceProgZeile(line, label_place.index, 2);
-    label_place.block->ReplaceProgZeile(line, label_place.index, 5);
+    akt_block->ReplaceProgZeile(line, LastLineIndex(), 2);
+    akt_block->ReplaceProgZeile(line, LastLineIndex(), 5);
     read_label = 0;
   } else {
     append_rem = 1;
@@ -376,7 +367,7 @@ void DefineLabel(const char* text) {
     verbose_warn(kWarningNoBlockForLabel, name, src_line_number);
     return;
   }
-  label_place = {akt_block, akt_block->AppendProgZeile(TextLine("", "", name, 0))};
+  akt_block->AppendProgZeile(TextLine("", "", name, 0));
   append_rem = 1;
   read_label = 1;
 }

@@ -200,14 +200,26 @@ std::ostream& operator<<(std::ostream& out, const Makro& makro) { return out << 
 
 namespace {
 
-// Name index of makros. The list only grows (macros are never removed), so
-// the index is rebuilt whenever its length changed; a hit is still checked
-// against the stored name and falls back to the list search when it differs.
+// Name index of makros. The list only grows at its end (macros are never
+// removed), so new elements are added to the index as they appear; a hit is
+// still checked against the stored name and falls back to the list search
+// when it differs.
 struct MakroIndex {
   std::unordered_map<std::string, Makro*> by_name;
-  int built_for = -1;
+  int indexed = 0;  // makros[0 .. indexed - 1] are in by_name
   // The last hit: translation asks for the same macro many times in a row.
   Makro* last = nullptr;
+
+  void Forget() {
+    by_name.clear();
+    indexed = 0;
+    last = nullptr;
+  }
+  void CatchUp() {
+    if (makros.anzahl < indexed) Forget();
+    for (; indexed < makros.anzahl; ++indexed)
+      by_name.emplace(makros[indexed].GetName(), &makros[indexed]);
+  }
 };
 
 MakroIndex& TheMakroIndex() {
@@ -226,16 +238,13 @@ Makro* FindMakro(const char* name) {
   char key[kNameWidth + 1];
   CopyText(key, kNameWidth, name);  // as the probe macro would cut it
   MakroIndex& index = TheMakroIndex();
-  if (index.built_for != makros.anzahl) {
-    index.by_name.clear();
-    for (int i = 0; i < makros.anzahl; ++i) index.by_name.emplace(makros[i].GetName(), &makros[i]);
-    index.built_for = makros.anzahl;
-    index.last = nullptr;
-  }
+  index.CatchUp();
   if (index.last && std::strcmp(index.last->GetName(), key) == 0) return index.last;
   auto hit = index.by_name.find(key);
   if (hit == index.by_name.end()) return nullptr;
   if (std::strcmp(hit->second->GetName(), key) == 0) return index.last = hit->second;
-  index.built_for = -1;  // an element was replaced in place: rebuild next time
+  index.Forget();  // an element was replaced in place: index it anew
   return SearchMakros(key);
 }
+
+void ForgetMakroIndex() { TheMakroIndex().Forget(); }

@@ -97,3 +97,6 @@ extern Liste<Makro> makros;
 
 /// The macro of that name in makros, or null (the probe search of the list).
 Makro* FindMakro(const char* name);
+
+/// Drops FindMakro's name index; call it after emptying makros.
+void ForgetMakroIndex();

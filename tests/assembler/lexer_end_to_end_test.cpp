@@ -23,12 +23,15 @@ TEST(LexerEndToEnd, SourcesAssembleAsTheirStatementsSay) {
        "Lexer is working...\nLexer done.\n",
        ".CODE\n0x00000000\n0x00000002\n0x2C000000\n0x2C000000\n"
        ".CODE\n0x00000002\n0x00000001\n0x00430823\n"},
-      {"a comment between a label and its instruction, CR LF line ends",
-       " NOP\r\nlab:\r\n* wait here\r\n BEQZ R0 lab\r\n DC 7", 1,
+      {"a label on its own line, CR LF line ends",
+       " NOP\r\nlab:\r\n BEQZ R0 lab * wait here\r\n DC 7", 1,
        "Lexer is working...\nLexer done.\n",
-       ".CODE\n0x00000000\n0x00000001\n0x2C000000\n"
-       ".CODE\n0x00000001\n0x00000001\n0x1000FFFF\n"
+       ".CODE\n0x00000000\n0x00000002\n0x2C000000\n0x1000FFFF\n"
        ".DATA\n0x00000002\n0x00000001\n0x00000007\n"},
+      {"a comment line between a label and its instruction leaves the label line empty",
+       " NOP\r\nlab:\r\n* wait here\r\n BEQZ R0 lab\r\n DC 7", 201,
+       "Lexer is working...\nLexer done.\nTranslation running...\n\nError number 201 occured!\n",
+       ""},
       {"a macro that calls itself", "MA loop (1)\n NOP\n loop $1\nME\n", 13,
        "Lexer is working...\n\nError number 13 occured!\n"
        "Line 3: Macro 'loop' calls itself, so it can never be expanded.\n",

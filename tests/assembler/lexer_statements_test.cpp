@@ -424,60 +424,61 @@ TEST(LexerStatements, TheEndOfTheSourceFinishesACompleteStatement) {
   ExpectModels(cases);
 }
 
-// The statement after a label fills the line the label made, even when a
-// comment or a constant definition stood between them.
-TEST(LexerStatements, ThePendingLabelLineIsFoundWhereTheLabelMadeIt) {
+// The statement after a label takes over the last line of the current
+// block. When a comment or a constant definition stood between them, that is
+// not the label's line: the label line stays behind without a mnemonic.
+TEST(LexerStatements, ThePendingLabelLineIsTheLastLineOfTheCurrentBlock) {
   const Case cases[] = {
       {"a comment line between label and instruction", " NOP\nlab:\n* comment\n ADD R1 R2 R3\n",
        "MAIN(0) labels: lab=1\n"
        " Prg@0#2\n"
        "  NOP||\n"
+       "  ||lab\n"
        " REM@1#1\n"
-       "  |* comment|\n"
        " Prg@1#1\n"
-       "  ADD R1 R2 R3||lab\n"},
+       "  ADD R1 R2 R3|* comment|\n"},
       {"a constant definition between label and data word", " DC 1\nlab:\nK: = 3\n DC 2\n",
        "MAIN(0) labels: K=3 lab=1\n"
        " DC@0#2\n"
        "  1||\n"
+       "  ||lab\n"
        " REM@1#2\n"
        "  |=  3|K\n"
-       "  ||\n"
        " DC@1#1\n"
-       "  2||lab\n"},
-      {"set PC drops the label's line, not the comment", " NOP\nlab:\n* comment\nPC = 8\n NOP\n",
+       "  2||\n"},
+      {"set PC drops the last line, here the comment", " NOP\nlab:\n* comment\nPC = 8\n NOP\n",
        "MAIN(0) labels: lab=1\n"
        " Prg@0#2\n"
        "  NOP||\n"
+       "  ||lab\n"
        " REM@1#1\n"
-       "  |* comment|\n"
        " Prg@8#1\n"
        "  NOP||\n"},
       {"a label after comment lines, before a reserve", "* header\nlab:\n DS 2 1\n",
        "MAIN(0) labels: lab=0\n"
        " REM@0#3\n"
        "  |* header|\n"
-       "  ||\n"
+       "  ||lab\n"
        " DS@0#2\n"
-       "  2||lab\n"
+       "  2||\n"
        "  1||\n"},
       {"before a file directive", " NOP\nlab:\n* comment\n DX ab.cod\n",
        "MAIN(0) labels: lab=1\n"
        " Prg@0#2\n"
        "  NOP||\n"
+       "  ||lab\n"
        " REM@1#1\n"
-       "  |* comment|\n"
        " File@1#1\n"
-       "  ab.cod||lab!\n"},
+       "  ab.cod|* comment|!\n"},
       {"before a macro call", "MA m (0)\n NOP\nME\n NOP\nlab:\n* comment\n m\n",
        "MAIN(0) labels: lab=1\n"
        " Prg@0#2\n"
        "  NOP||\n"
+       "  ||lab\n"
        " REM@1#1\n"
-       "  |* comment|\n"
        " Prg@1#1\n"
        " Makro: m@1#1\n"
-       "  ||lab\n"
+       "  |* comment|\n"
        " Prg@2#0\n"
        "m(0) labels:\n"
        " Prg@0#1\n"

@@ -24,7 +24,7 @@ inline void FillInstructionTableOnce() {
 inline void ScanStream(std::FILE* in) {
   FillInstructionTableOnce();
   makros.dest();
-  FindMakro("");  // the name index sees the emptied list before MAIN comes
+  ForgetMakroIndex();
   yyin = in;
   yylex();
   yyin = nullptr;

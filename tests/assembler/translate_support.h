@@ -23,7 +23,7 @@ namespace translatetest {
 inline void FreshModel() {
   lexertest::FillInstructionTableOnce();
   makros.dest();
-  FindMakro("");  // the name index forgets the macros just released
+  ForgetMakroIndex();
 }
 
 /// Appends a macro and returns the stored element.
