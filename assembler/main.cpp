@@ -23,10 +23,12 @@ constexpr int kExitComplete = 1;  // a complete run ends with 1, not 0
 // Options come before the two file names: scanning stops at the first word
 // that is not an option, so an option written after the names is an error.
 // The GNU library would otherwise move later options to the front.
+// The leading ":" makes getopt quiet and tell a missing option argument
+// (':') from an unknown letter ('?'), so the diagnostics are our own.
 #ifdef __GLIBC__
-constexpr const char* kOptions = "+hvl:d:";
+constexpr const char* kOptions = "+:hvl:d:";
 #else
-constexpr const char* kOptions = "hvl:d:";
+constexpr const char* kOptions = ":hvl:d:";
 #endif
 
 // Listing modes of ShowMakros.
@@ -68,6 +70,14 @@ void WriteListing(const char* name, int progress, int mode) {
   OutputFileClose(file);
 }
 
+// getopt's diagnostic, named by the program's file name without directories.
+void OptionDiagnostic(const char* argv0, int option) {
+  const char* slash = std::strrchr(argv0, '/');
+  const char* program = slash ? slash + 1 : argv0;
+  std::fprintf(stderr, option == ':' ? msg::kOptionNeedsArgument : msg::kIllegalOption, program,
+               optopt);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -94,7 +104,10 @@ int main(int argc, char* argv[]) {
         dump_name = optarg;
         dump = OutputFileOpen(dump_name, stderr);
         break;
-      default:  // -h, and '?' after getopt's own diagnostic
+      case 'h':
+        usage("");
+      default:  // an unknown letter, or -l or -d without its file name
+        OptionDiagnostic(argv[0], option);
         usage("");
     }
   }

@@ -20,6 +20,8 @@ const char* const kUsage =
 const char* const kMissingArguments = "Error: Missing arguments!";
 const char* const kUnknownOption = "Error: Unknown option!";
 const char* const kCannotOpen = "Cannot open %s !\n";
+const char* const kIllegalOption = "%s: illegal option -- %c\n";
+const char* const kOptionNeedsArgument = "%s: option requires an argument -- %c\n";
 const char* const kRelativeJumpNotice = "DEBUG: Internal error on a relative jump!!";
 
 const char* const kErrorHeader = "\nError number %d occured!\n";

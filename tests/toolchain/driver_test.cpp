@@ -58,20 +58,20 @@ TEST_F(Driver, UsageCasesPrintTheUsageTextAndExitWithZero) {
   const struct {
     std::vector<std::string> args;
     std::string out;
-    bool getopt_complains;
+    std::string err;  // the option diagnostic, named by the file name of the program
   } cases[] = {
-      {{}, kMissing, false},
-      {{"prog.s"}, kMissing, false},
-      {{"-v", "prog.s"}, kMissing, false},
-      {{"-h"}, kUsage, false},
-      {{"-h", "prog.s", "out.cod"}, kUsage, false},
-      {{"-vh"}, kUsage, false},
-      {{"prog.s", "out.cod", "-v"}, kUnknown, false},
-      {{"prog.s", "out.cod", "extra"}, kUnknown, false},
-      {{"-x", "prog.s", "out.cod"}, kUsage, true},
-      {{"prog.s", "out.cod", "-d"}, kUnknown, false},
-      {{"-d"}, kUsage, true},
-      {{"-v", "-l"}, kUsage, true},
+      {{}, kMissing, ""},
+      {{"prog.s"}, kMissing, ""},
+      {{"-v", "prog.s"}, kMissing, ""},
+      {{"-h"}, kUsage, ""},
+      {{"-h", "prog.s", "out.cod"}, kUsage, ""},
+      {{"-vh"}, kUsage, ""},
+      {{"prog.s", "out.cod", "-v"}, kUnknown, ""},
+      {{"prog.s", "out.cod", "extra"}, kUnknown, ""},
+      {{"-x", "prog.s", "out.cod"}, kUsage, "morwen: illegal option -- x\n"},
+      {{"prog.s", "out.cod", "-d"}, kUnknown, ""},
+      {{"-d"}, kUsage, "morwen: option requires an argument -- d\n"},
+      {{"-v", "-l"}, kUsage, "morwen: option requires an argument -- l\n"},
   };
   for (const auto& c : cases) {
     std::string line;
@@ -80,11 +80,7 @@ TEST_F(Driver, UsageCasesPrintTheUsageTextAndExitWithZero) {
     auto result = Morwen(c.args);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.out, c.out);
-    if (c.getopt_complains) {
-      EXPECT_NE(result.err, "");
-    } else {
-      EXPECT_EQ(result.err, "");
-    }
+    EXPECT_EQ(result.err, c.err);
     EXPECT_FALSE(FileExists(Path("out.cod")));
     testsupport::RemoveTree(Path("out.cod"));
   }
