@@ -153,5 +153,10 @@ int main(int argc, char* argv[]) {
   Progress(8);
   if (input != stdin) std::fclose(input);
   OutputFileClose(output);
-  return kExitComplete;
+  // Every output is written and every file closed. Releasing the program
+  // model node by node would take a large share of the run for a big
+  // source, and the end of the process returns the memory anyway, so the
+  // process ends here without running the destructors of the global lists.
+  std::fflush(nullptr);
+  _exit(kExitComplete);
 }
