@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <cstring>
 #include <string>
 
 #include "pty_session.h"
@@ -96,13 +97,27 @@ TEST_F(TerminalTest, RunOfACountFinishesOnATerminal) {
   EXPECT_EQ(session.WaitExit(), 0);
 }
 
-TEST_F(TerminalTest, TerminalIsRestoredAfterSigtermDuringARun) {
-  PassStartPrompt();
-  session.Send("g 5000\r");
-  ASSERT_TRUE(session.WaitFor("Press any key to stop."));
-  session.Signal(SIGTERM);
-  EXPECT_EQ(session.WaitExit(), 128 + SIGTERM);
-  EXPECT_TRUE(Restored(session));
+// Whatever ends the simulator, during a run or while it waits for a raw key,
+// the terminal gets its settings back and the signal's status is kept.
+TEST(TerminalSignals, TerminalIsRestoredWhenASignalEndsTheSimulator) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (bool during_run : {true, false}) {
+      SCOPED_TRACE(std::string(strsignal(signal_number)) +
+                   (during_run ? " during a run" : " during the Return wait"));
+      testsupport::PtySession session({TIRREL_BIN, kSum}, kSessions);
+      ASSERT_TRUE(session.WaitFor(kStartPrompt));
+      if (during_run) {
+        session.Send("\r");
+        ASSERT_TRUE(session.WaitFor(kPrompt));
+        session.Send("g 5000\r");
+        ASSERT_TRUE(session.WaitFor("Press any key to stop."));
+      }
+      ASSERT_FALSE(Restored(session));  // keys are read raw at this point
+      session.Signal(signal_number);
+      EXPECT_EQ(session.WaitExit(), 128 + signal_number);
+      EXPECT_TRUE(Restored(session));
+    }
+  }
 }
 
 TEST_F(TerminalTest, EndOfInputQuits) {
