@@ -8,9 +8,89 @@
 // element one step.
 #pragma once
 
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
 #include "global.h"
 
 constexpr int kErrorWrongIndex = 201;
+
+/// Memory for the nodes of all lists of one node type. A source of a million
+/// lines makes a million nodes, one by one: they are cut from large chunks
+/// (later chunks asking the system for huge pages, which spares most page
+/// faults), and a released node is kept for the next one. Chunks are never
+/// returned: the model lives until the program ends. The state is plain
+/// pointers, constant-initialised, so lists of static lifetime may use the
+/// pool before and after any other static object.
+template <class Node>
+class NodePool {
+ public:
+  static void* Take() {
+    if (free_nodes) {
+      FreeNode* node = free_nodes;
+      free_nodes = node->next;
+      return node;
+    }
+    if (left == 0) NewChunk();
+    void* node = next_node;
+    next_node += kNodeSize;
+    --left;
+    return node;
+  }
+
+  static void Give(void* memory) {
+    FreeNode* node = static_cast<FreeNode*>(memory);
+    node->next = free_nodes;
+    free_nodes = node;
+  }
+
+ private:
+  struct FreeNode {
+    FreeNode* next;
+  };
+  // Each chunk starts with a link to the one before, so every chunk stays
+  // reachable from `chunks` (leak checkers see none of them as lost).
+  struct ChunkHead {
+    ChunkHead* before;
+  };
+
+  static constexpr std::size_t kAlign =
+      alignof(Node) > alignof(std::max_align_t) ? alignof(Node) : alignof(std::max_align_t);
+  static constexpr std::size_t kNodeSize =
+      ((sizeof(Node) > sizeof(FreeNode) ? sizeof(Node) : sizeof(FreeNode)) + kAlign - 1) &
+      ~(kAlign - 1);
+  static constexpr std::size_t kHeadSize = (sizeof(ChunkHead) + kAlign - 1) & ~(kAlign - 1);
+  static constexpr std::size_t kFirstChunk = std::size_t{1} << 16;
+  static constexpr std::size_t kHugePage = std::size_t{1} << 21;
+  static constexpr std::size_t kLargestChunk = std::size_t{1} << 25;
+
+  // Chunks double in size, so a short list costs little and a long one few
+  // chunks; from the size of a huge page on they are aligned to it.
+  static void NewChunk() {
+    std::size_t size = chunk_size ? chunk_size : kFirstChunk;
+    if (size < kLargestChunk) chunk_size = 2 * size;
+    const std::size_t align = size >= kHugePage ? kHugePage : kAlign;
+    void* memory = std::aligned_alloc(align, size);
+    if (!memory) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    if (size >= kHugePage) madvise(memory, size, MADV_HUGEPAGE);
+#endif
+    ChunkHead* head = static_cast<ChunkHead*>(memory);
+    head->before = chunks;
+    chunks = head;
+    next_node = static_cast<char*>(memory) + kHeadSize;
+    left = (size - kHeadSize) / kNodeSize;
+  }
+
+  static inline FreeNode* free_nodes = nullptr;
+  static inline ChunkHead* chunks = nullptr;
+  static inline char* next_node = nullptr;
+  static inline std::size_t left = 0;
+  static inline std::size_t chunk_size = 0;
+};
 
 template <class T>
 class Liste {
@@ -19,6 +99,21 @@ class Liste {
     T element;
     Knoten* next = nullptr;
   };
+  using Pool = NodePool<Knoten>;
+
+  static Knoten* NewNode(const T& element) {
+    void* memory = Pool::Take();
+    try {
+      return new (memory) Knoten(element);
+    } catch (...) {
+      Pool::Give(memory);
+      throw;
+    }
+  }
+  static void DeleteNode(Knoten* node) {
+    node->~Knoten();
+    Pool::Give(node);
+  }
 
  public:
   Liste() = default;
@@ -35,7 +130,7 @@ class Liste {
   /// Stores a copy at position n (0 .. anzahl); returns n, or -1.
   int Insert(const T& element, int n) {
     if (n < 0 || n > anzahl) return -1;
-    Knoten* node = new Knoten(element);
+    Knoten* node = NewNode(element);
     if (n == 0) {
       node->next = anfang;
       anfang = node;
@@ -60,7 +155,7 @@ class Liste {
     Knoten* gone = before ? before->next : anfang;
     (before ? before->next : anfang) = gone->next;
     if (gone == ende) ende = before;
-    delete gone;
+    DeleteNode(gone);
     --anzahl;
     akt_knoten = before ? before : anfang;
     akt_index = before ? n - 1 : 0;
@@ -90,7 +185,7 @@ class Liste {
   /// Makes this empty list a copy of `other`.
   void copy(const Liste& other) {
     for (const Knoten* node = other.anfang; node; node = node->next) {
-      Knoten* fresh = new Knoten(node->element);
+      Knoten* fresh = NewNode(node->element);
       (ende ? ende->next : anfang) = fresh;
       ende = fresh;
       ++anzahl;
@@ -103,7 +198,7 @@ class Liste {
   void dest() {
     while (anfang) {
       Knoten* next = anfang->next;
-      delete anfang;
+      DeleteNode(anfang);
       anfang = next;
     }
     ende = akt_knoten = nullptr;
