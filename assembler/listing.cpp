@@ -32,6 +32,21 @@ constexpr std::size_t kNoAddressBlanks = 23;
 
 constexpr std::size_t kBufferSize = 1 << 16;
 
+// The two upper-case hexadecimal digits of every byte value.
+struct HexPairs {
+  char text[256][2];
+};
+constexpr HexPairs MakeHexPairs() {
+  HexPairs pairs{};
+  const char digits[] = "0123456789ABCDEF";
+  for (int i = 0; i < 256; ++i) {
+    pairs.text[i][0] = digits[i >> 4];
+    pairs.text[i][1] = digits[i & 0xF];
+  }
+  return pairs;
+}
+constexpr HexPairs kHexPairs = MakeHexPairs();
+
 // Output gathered in a buffer and written with fwrite when it fills up and
 // at the end.
 class RowWriter {
@@ -56,14 +71,14 @@ class RowWriter {
   void Char(char c) { *Room(1) = c; }
   void Blanks(std::size_t count) { std::memset(Room(count), ' ', count); }
 
-  /// "0x%08lX" of the value's low 32 bits.
+  /// "0x%08lX" of the value's low 32 bits, two digits per step.
   void Hex(unsigned long value) {
-    static const char kDigits[] = "0123456789ABCDEF";
     const std::uint32_t word = static_cast<std::uint32_t>(value);
     char* at = Room(10);
     at[0] = '0';
     at[1] = 'x';
-    for (int i = 0; i < 8; ++i) at[2 + i] = kDigits[(word >> (28 - 4 * i)) & 0xF];
+    for (int i = 0; i < 4; ++i)
+      std::memcpy(at + 2 + 2 * i, kHexPairs.text[(word >> (24 - 8 * i)) & 0xFF], 2);
   }
 
   /// "%Ns": right-aligned in `columns`, a longer text at its full length.
