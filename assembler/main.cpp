@@ -62,12 +62,25 @@ void Progress(int number) {
   if (verbose) f_verbose(number, "", 0);
 }
 
-// Writes one listing into a freshly created file and closes it.
-void WriteListing(const char* name, int progress, int mode) {
+// The first listing of a file; the file stays open for the second one.
+void WriteFirstListing(FILE* file, int progress, int mode) {
   Progress(progress);
-  FILE* file = OutputFileOpen(name, stderr);
   ShowMakros(file, mode);
-  OutputFileClose(file);
+  std::fflush(file);
+}
+
+// The second listing replaces the first: the file is emptied and written
+// from its start, as a freshly created one would be, and closed. Closing and
+// creating it anew instead would make some file systems (ext4) write the
+// first listing out to the disk at once, because the file was emptied when
+// it was opened; for a big program that took a large share of the run. A
+// file that cannot be emptied (a pipe, a terminal) is written on.
+FILE* ReplaceListing(FILE* file, int progress, int mode) {
+  Progress(progress);
+  std::fflush(file);
+  if (ftruncate(fileno(file), 0) == 0) std::rewind(file);
+  ShowMakros(file, mode);
+  return OutputFileClose(file);
 }
 
 // getopt's diagnostic, named by the program's file name without directories.
@@ -129,16 +142,8 @@ int main(int argc, char* argv[]) {
   yylex();
   Progress(3);
 
-  if (dump_name) {
-    Progress(61);
-    ShowMakros(dump, kListDump);
-    dump = OutputFileClose(dump);
-  }
-  if (label_name) {
-    Progress(71);
-    ShowMakros(labels, kListLabels);
-    labels = OutputFileClose(labels);
-  }
+  if (dump_name) WriteFirstListing(dump, 61, kListDump);
+  if (label_name) WriteFirstListing(labels, 71, kListLabels);
 
   Progress(4);
   TranslateMakro("MAIN", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -147,8 +152,8 @@ int main(int argc, char* argv[]) {
   File_Output(output, 0);
 
   // The listings of the translated program replace the first ones.
-  if (dump_name) WriteListing(dump_name, 6, kListDump);
-  if (label_name) WriteListing(label_name, 7, kListLabels);
+  if (dump_name) dump = ReplaceListing(dump, 6, kListDump);
+  if (label_name) labels = ReplaceListing(labels, 7, kListLabels);
 
   Progress(8);
   if (input != stdin) std::fclose(input);
