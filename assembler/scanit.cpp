@@ -2,7 +2,6 @@
 // (TranslateLine), one block at a time (TranslateBlock) and one macro at a
 // time (TranslateMakro), with the expansion of macro calls into copies of
 // the called macro's blocks.
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +13,10 @@
 #include "scanit.h"
 
 namespace {
+
+// White space as isspace sees it in the C locale, which the assembler never
+// leaves; written out because every word of every line passes through here.
+inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 constexpr int kErrorDataValue = 100;
 constexpr int kErrorArgumentType = 101;
@@ -56,10 +59,10 @@ int SplitWords(const char* text, char (*words)[kArgWidth], int count) {
   for (int i = 0; i < count; ++i) words[i][0] = '\0';
   int stored = 0;
   while (stored < count) {
-    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    while (IsSpace(*text)) ++text;
     if (!*text) break;
     std::size_t n = 0;
-    for (; *text && !std::isspace(static_cast<unsigned char>(*text)); ++text)
+    for (; *text && !IsSpace(*text); ++text)
       if (n < kWordLength) words[stored][n++] = *text;
     words[stored++][n] = '\0';
   }
@@ -83,9 +86,9 @@ struct SplitLine {
 };
 
 void Split(const char* code, SplitLine* out) {
-  while (std::isspace(static_cast<unsigned char>(*code))) ++code;
+  while (IsSpace(*code)) ++code;
   std::size_t n = 0;
-  for (; *code && !std::isspace(static_cast<unsigned char>(*code)); ++code)
+  for (; *code && !IsSpace(*code); ++code)
     if (n < kCodeLength) out->mnemonic[n++] = *code;
   out->mnemonic[n] = '\0';
   SplitWords(code, out->slot, kParams);

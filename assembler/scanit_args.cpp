@@ -1,6 +1,5 @@
 // Argument evaluation: the one place that reads numbers, registers and label
 // references of the source language.
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 
@@ -9,6 +8,10 @@
 #include "scanit.h"
 
 namespace {
+
+// White space as isspace sees it in the C locale, which the assembler never
+// leaves; written out because every word of every line passes through here.
+inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 constexpr char kMain[] = "MAIN";
 constexpr std::uint32_t kNoRegister = 32;
@@ -74,7 +77,7 @@ int Value(const char* text, unsigned long* result, Makro* own, bool also_main) {
 
 int ReadNumber(const char* text, unsigned long* value) {
   if (!text) return 0;
-  while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+  while (IsSpace(*text)) ++text;
   bool negative = *text == '-';
   if (*text == '-' || *text == '+') ++text;
   int digits = 0;
