@@ -18,6 +18,20 @@
 
 constexpr int kErrorWrongIndex = 201;
 
+// Under AddressSanitizer every node comes from the ordinary allocator, so
+// that a use of a released node is caught; a pool would hide it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooledNodes = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooledNodes = false;
+#else
+constexpr bool kPooledNodes = true;
+#endif
+#else
+constexpr bool kPooledNodes = true;
+#endif
+
 /// Memory for the nodes of all lists of one node type. A source of a million
 /// lines makes a million nodes, one by one: they are cut from large chunks
 /// (later chunks asking the system for huge pages, which spares most page
@@ -102,6 +116,7 @@ class Liste {
   using Pool = NodePool<Knoten>;
 
   static Knoten* NewNode(const T& element) {
+    if (!kPooledNodes) return new Knoten(element);
     void* memory = Pool::Take();
     try {
       return new (memory) Knoten(element);
@@ -111,6 +126,10 @@ class Liste {
     }
   }
   static void DeleteNode(Knoten* node) {
+    if (!kPooledNodes) {
+      delete node;
+      return;
+    }
     node->~Knoten();
     Pool::Give(node);
   }
