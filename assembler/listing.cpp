@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "makro.h"
+#include "textfield.h"
 
 namespace {
 
@@ -47,8 +48,13 @@ constexpr HexPairs MakeHexPairs() {
 }
 constexpr HexPairs kHexPairs = MakeHexPairs();
 
-// Output gathered in a buffer and written with fwrite when it fills up and
-// at the end.
+// Every text of the model stays within its field, so a row is never longer
+// than this: address, word, two names and two texts at their widths.
+constexpr std::size_t kLongestRow = 2 * kNameWidth + 2 * kTextWidth + 64;
+
+// Rows gathered in a buffer and written with fwrite when it fills up and at
+// the end. Each row is written through a pointer into room for one whole
+// row, so the characters of a row need no checks of their own.
 class RowWriter {
  public:
   explicit RowWriter(std::FILE* out) : out_(out), buffer_(kBufferSize) {}
@@ -56,53 +62,15 @@ class RowWriter {
   RowWriter(const RowWriter&) = delete;
   RowWriter& operator=(const RowWriter&) = delete;
 
-  void Text(const char* text, std::size_t length) {
-    if (length > kBufferSize - used_) {
-      Flush();
-      if (length > kBufferSize) {
-        std::fwrite(text, 1, length, out_);
-        return;
-      }
-    }
-    std::memcpy(buffer_.data() + used_, text, length);
-    used_ += length;
+  /// Where the next row goes; it may take up to kLongestRow bytes.
+  char* Row() {
+    if (kBufferSize - used_ < kLongestRow) Flush();
+    return buffer_.data() + used_;
   }
-  void Text(const char* text) { Text(text, std::strlen(text)); }
-  void Char(char c) { *Room(1) = c; }
-  void Blanks(std::size_t count) { std::memset(Room(count), ' ', count); }
-
-  /// "0x%08lX" of the value's low 32 bits, two digits per step.
-  void Hex(unsigned long value) {
-    const std::uint32_t word = static_cast<std::uint32_t>(value);
-    char* at = Room(10);
-    at[0] = '0';
-    at[1] = 'x';
-    for (int i = 0; i < 4; ++i)
-      std::memcpy(at + 2 + 2 * i, kHexPairs.text[(word >> (24 - 8 * i)) & 0xFF], 2);
-  }
-
-  /// "%Ns": right-aligned in `columns`, a longer text at its full length.
-  void Right(const char* text, std::size_t columns) {
-    std::size_t length = std::strlen(text);
-    if (length < columns) Blanks(columns - length);
-    Text(text, length);
-  }
-
-  /// "%-Ns": left-aligned in `columns`, a longer text at its full length.
-  void Left(const char* text, std::size_t columns) {
-    std::size_t length = std::strlen(text);
-    Text(text, length);
-    if (length < columns) Blanks(columns - length);
-  }
+  /// Ends the row that Row began; `end` is just after its last character.
+  void Done(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
 
  private:
-  // Room for `count` bytes (at most the buffer size) at the end of the buffer.
-  char* Room(std::size_t count) {
-    if (count > kBufferSize - used_) Flush();
-    char* at = buffer_.data() + used_;
-    used_ += count;
-    return at;
-  }
   void Flush() {
     if (used_ > 0) std::fwrite(buffer_.data(), 1, used_, out_);
     used_ = 0;
@@ -112,6 +80,52 @@ class RowWriter {
   std::vector<char> buffer_;
   std::size_t used_ = 0;
 };
+
+// The Put functions write at `at` and return the position after what they
+// wrote.
+
+char* PutChar(char* at, char c) {
+  *at = c;
+  return at + 1;
+}
+
+char* PutBlanks(char* at, std::size_t count) {
+  std::memset(at, ' ', count);
+  return at + count;
+}
+
+// A text of at most `width` characters (its field's width).
+char* PutText(char* at, const char* text, std::size_t width, std::size_t* length = nullptr) {
+  std::size_t n = strnlen(text, width);
+  std::memcpy(at, text, n);
+  if (length) *length = n;
+  return at + n;
+}
+
+/// "0x%08lX" of the value's low 32 bits, two digits per step.
+char* PutHex(char* at, unsigned long value) {
+  const std::uint32_t word = static_cast<std::uint32_t>(value);
+  at[0] = '0';
+  at[1] = 'x';
+  for (int i = 0; i < 4; ++i)
+    std::memcpy(at + 2 + 2 * i, kHexPairs.text[(word >> (24 - 8 * i)) & 0xFF], 2);
+  return at + 10;
+}
+
+/// "%Ns": right-aligned in `columns`, a longer text at its full length.
+char* PutRight(char* at, const char* text, std::size_t width, std::size_t columns) {
+  std::size_t n = strnlen(text, width);
+  if (n < columns) at = PutBlanks(at, columns - n);
+  std::memcpy(at, text, n);
+  return at + n;
+}
+
+/// "%-Ns": left-aligned in `columns`, a longer text at its full length.
+char* PutLeft(char* at, const char* text, std::size_t width, std::size_t columns) {
+  std::size_t n = 0;
+  at = PutText(at, text, width, &n);
+  return n < columns ? PutBlanks(at, columns - n) : at;
+}
 
 unsigned long Word(long value) { return static_cast<std::uint32_t>(value); }
 
@@ -125,79 +139,80 @@ void ShowLabels(RowWriter& out) {
     in_order.clear();
     for (int i = 0; i < makro.LenghtLabelListe(); ++i) in_order.push_back(&makro.GetLabel(i));
     for (auto it = in_order.rbegin(); it != in_order.rend(); ++it) {
-      out.Hex(Word((*it)->GetAdresse()));
-      out.Char(' ');
+      char* at = PutHex(out.Row(), Word((*it)->GetAdresse()));
+      at = PutChar(at, ' ');
       if (m != 0) {
-        out.Text(makro.GetName());
-        out.Char('/');
+        at = PutText(at, makro.GetName(), kNameWidth);
+        at = PutChar(at, '/');
       }
-      out.Text((*it)->GetName());
-      out.Char('\n');
+      at = PutText(at, (*it)->GetName(), kNameWidth);
+      out.Done(PutChar(at, '\n'));
     }
   }
 }
 
 // "%10s%s": the label right-aligned and ":" after it, or a blank without one.
-void LabelColumn(RowWriter& out, const ProgZeile& line) {
+char* PutLabelColumn(char* at, const ProgZeile& line) {
   const char* label = line.GetLabel();
-  out.Right(label, kLabelColumns);
-  out.Char(label[0] ? ':' : ' ');
+  at = PutRight(at, label, kNameWidth, kLabelColumns);
+  return PutChar(at, label[0] ? ':' : ' ');
 }
 
 // "0x%08lX: 0x%08lX ": the address and the word of a row.
-void AddressAndWord(RowWriter& out, unsigned long adresse, unsigned long word) {
-  out.Hex(adresse);
-  out.Text(": ", 2);
-  out.Hex(word);
-  out.Char(' ');
+char* PutAddressAndWord(char* at, unsigned long adresse, unsigned long word) {
+  at = PutHex(at, adresse);
+  at = PutChar(at, ':');
+  at = PutChar(at, ' ');
+  at = PutHex(at, word);
+  return PutChar(at, ' ');
 }
 
 // "%s\n": the remark that ends every row.
-void RemarkColumn(RowWriter& out, const ProgZeile& line) {
-  out.Text(line.GetRem());
-  out.Char('\n');
+char* PutRemarkColumn(char* at, const ProgZeile& line) {
+  at = PutText(at, line.GetRem(), kTextWidth);
+  return PutChar(at, '\n');
 }
 
 // "0x%08lX: 0x%08lX %10s%s DC 0x%08lX %s\n"
-void DataRow(RowWriter& out, const ProgZeile& line, unsigned long adresse) {
+char* PutDataRow(char* at, const ProgZeile& line, unsigned long adresse) {
   const unsigned long word = line.GetHexCode();
-  AddressAndWord(out, adresse, word);
-  LabelColumn(out, line);
-  out.Text(" DC ", 4);
-  out.Hex(word);
-  out.Char(' ');
-  RemarkColumn(out, line);
+  at = PutAddressAndWord(at, adresse, word);
+  at = PutLabelColumn(at, line);
+  std::memcpy(at, " DC ", 4);
+  at = PutHex(at + 4, word);
+  at = PutChar(at, ' ');
+  return PutRemarkColumn(at, line);
 }
 
 // "0x%08lX:            %10s%s DS 0x%08lX %s\n"
-void ReserveRow(RowWriter& out, const ProgZeile& line, unsigned long adresse,
-                unsigned long lange) {
-  out.Hex(adresse);
-  out.Char(':');
-  out.Blanks(kNoWordBlanks);
-  LabelColumn(out, line);
-  out.Text(" DS ", 4);
-  out.Hex(lange);
-  out.Char(' ');
-  RemarkColumn(out, line);
+char* PutReserveRow(char* at, const ProgZeile& line, unsigned long adresse,
+                    unsigned long lange) {
+  at = PutHex(at, adresse);
+  at = PutChar(at, ':');
+  at = PutBlanks(at, kNoWordBlanks);
+  at = PutLabelColumn(at, line);
+  std::memcpy(at, " DS ", 4);
+  at = PutHex(at + 4, lange);
+  at = PutChar(at, ' ');
+  return PutRemarkColumn(at, line);
 }
 
 // "                       %10s%s %s\n"
-void RemarkRow(RowWriter& out, const ProgZeile& line) {
-  out.Blanks(kNoAddressBlanks);
-  LabelColumn(out, line);
-  out.Char(' ');
-  RemarkColumn(out, line);
+char* PutRemarkRow(char* at, const ProgZeile& line) {
+  at = PutBlanks(at, kNoAddressBlanks);
+  at = PutLabelColumn(at, line);
+  at = PutChar(at, ' ');
+  return PutRemarkColumn(at, line);
 }
 
 // "0x%08lX: 0x%08lX %10s%s %-30s %s\n"
-void CodeRow(RowWriter& out, const ProgZeile& line, unsigned long adresse) {
-  AddressAndWord(out, adresse, line.GetHexCode());
-  LabelColumn(out, line);
-  out.Char(' ');
-  out.Left(line.GetCode(), kCodeColumns);
-  out.Char(' ');
-  RemarkColumn(out, line);
+char* PutCodeRow(char* at, const ProgZeile& line, unsigned long adresse) {
+  at = PutAddressAndWord(at, adresse, line.GetHexCode());
+  at = PutLabelColumn(at, line);
+  at = PutChar(at, ' ');
+  at = PutLeft(at, line.GetCode(), kTextWidth, kCodeColumns);
+  at = PutChar(at, ' ');
+  return PutRemarkColumn(at, line);
 }
 
 enum class RowKind { kData, kReserve, kRemark, kCode };
@@ -215,18 +230,19 @@ void ShowBlock(RowWriter& out, Block& block) {
   for (int k = 0; k < lines.anzahl; ++k) {
     const ProgZeile& line = lines[k];
     const unsigned long adresse = Word(block.GetAdresse() + k);
+    char* at = out.Row();
     switch (kind) {
       case RowKind::kData:
-        DataRow(out, line, adresse);
+        out.Done(PutDataRow(at, line, adresse));
         break;
       case RowKind::kReserve:
-        ReserveRow(out, line, adresse, Word(block.GetLange()));
+        out.Done(PutReserveRow(at, line, adresse, Word(block.GetLange())));
         return;  // the fill value line is not shown
       case RowKind::kRemark:
-        RemarkRow(out, line);
+        out.Done(PutRemarkRow(at, line));
         break;
       case RowKind::kCode:
-        CodeRow(out, line, adresse);
+        out.Done(PutCodeRow(at, line, adresse));
         break;
     }
   }
