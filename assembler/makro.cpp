@@ -235,11 +235,13 @@ Makro* SearchMakros(const char* key) {
 }  // namespace
 
 Makro* FindMakro(const char* name) {
-  char key[kNameWidth + 1];
-  CopyText(key, kNameWidth, name);  // as the probe macro would cut it
   MakroIndex& index = TheMakroIndex();
   index.CatchUp();
-  if (index.last && std::strcmp(index.last->GetName(), key) == 0) return index.last;
+  // The last hit again, compared with the name as the probe would cut it.
+  if (index.last && std::strncmp(index.last->GetName(), name ? name : "", kNameWidth) == 0)
+    return index.last;
+  char key[kNameWidth + 1];
+  CopyText(key, kNameWidth, name);  // as the probe macro would cut it
   auto hit = index.by_name.find(key);
   if (hit == index.by_name.end()) return nullptr;
   if (std::strcmp(hit->second->GetName(), key) == 0) return index.last = hit->second;
