@@ -27,6 +27,16 @@ Makro& MakroNamed(const char* name) {
   return *makro;
 }
 
+// fwrite without taking the stream's lock, where the C library offers it:
+// the assembler has one thread, and it writes a million words one by one.
+std::size_t WriteBytes(const char* bytes, std::size_t count, std::FILE* out) {
+#ifdef __GLIBC__
+  return fwrite_unlocked(bytes, 1, count, out);
+#else
+  return std::fwrite(bytes, 1, count, out);
+#endif
+}
+
 // One number line, "0x%08lX\n" of the value's low 32 bits, written by hand
 // because a program of a million words writes a million of them. Returns the
 // number of characters written, or -1.
@@ -36,7 +46,7 @@ int WriteNumber(std::FILE* out, unsigned long value) {
   char text[kNumberLineLength] = {'0', 'x'};
   for (int i = 0; i < 8; ++i) text[2 + i] = kDigits[(word >> (28 - 4 * i)) & 0xF];
   text[10] = '\n';
-  return std::fwrite(text, 1, sizeof text, out) == sizeof text ? kNumberLineLength : -1;
+  return WriteBytes(text, sizeof text, out) == sizeof text ? kNumberLineLength : -1;
 }
 
 // Keyword, address and count lines; their write results are not looked at.
