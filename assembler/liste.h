@@ -71,8 +71,10 @@ class NodePool {
     ChunkHead* before;
   };
 
+  // Nodes sit side by side at their own alignment: a program line's node
+  // then takes 200 bytes rather than 208.
   static constexpr std::size_t kAlign =
-      alignof(Node) > alignof(std::max_align_t) ? alignof(Node) : alignof(std::max_align_t);
+      alignof(Node) > alignof(FreeNode) ? alignof(Node) : alignof(FreeNode);
   static constexpr std::size_t kNodeSize =
       ((sizeof(Node) > sizeof(FreeNode) ? sizeof(Node) : sizeof(FreeNode)) + kAlign - 1) &
       ~(kAlign - 1);
