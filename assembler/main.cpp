@@ -69,17 +69,25 @@ void WriteFirstListing(FILE* file, int progress, int mode) {
   std::fflush(file);
 }
 
-// The second listing replaces the first: the file is emptied and written
-// from its start, as a freshly created one would be, and closed. Closing and
-// creating it anew instead would make some file systems (ext4) write the
-// first listing out to the disk at once, because the file was emptied when
-// it was opened; for a big program that took a large share of the run. A
-// file that cannot be emptied (a pipe, a terminal) is written on.
+// The second listing replaces the first: it is written from the start of
+// the file over the first one, the file is cut to its length and closed, so
+// the file holds exactly what a freshly created one would. Closing and
+// creating the file anew instead would make some file systems (ext4) write
+// the first listing out to the disk at once, because the file was emptied
+// when it was opened, and emptying it would make them release and allocate
+// all its pages again; for a big program either took a large share of the
+// run. A file without positions (a pipe, a terminal) is written on.
 FILE* ReplaceListing(FILE* file, int progress, int mode) {
   Progress(progress);
   std::fflush(file);
-  if (ftruncate(fileno(file), 0) == 0) std::rewind(file);
+  const bool seekable = std::fseek(file, 0, SEEK_SET) == 0;
   ShowMakros(file, mode);
+  std::fflush(file);
+  if (seekable) {
+    long end = std::ftell(file);
+    int ignored = end < 0 ? 0 : ftruncate(fileno(file), end);
+    (void)ignored;
+  }
   return OutputFileClose(file);
 }
 
