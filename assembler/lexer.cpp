@@ -107,10 +107,9 @@ void FillOrAddStatementLine(const char* text) {
   }
 }
 
+// The whole matched text is evaluated; only its stored copy is cut.
 bool EvaluateValue(const char* text, unsigned long* value) {
-  char word[kArgWidth];
-  CopyText(word, kArgTextWidth, text);
-  return TranslateArgs(word, kArgValue, value, kMain) == 1;
+  return TranslateArgs(text, kArgValue, value, kMain) == 1;
 }
 
 void ExpectStatementArguments(int count, const char* word) {

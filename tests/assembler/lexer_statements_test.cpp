@@ -114,6 +114,16 @@ TEST(LexerStatements, LabelsAndConstantsGetTheirValuesAtOnce) {
        "MAIN(0) labels: start=0\n"
        " Prg@0#1\n"
        "  ADD R1 R2 R3||\n"},
+      {"values longer than an argument slot are read whole",
+       " NOP\nPC = 0x0000000000000000000000000000008\n"
+       "k: = 0x0000000000000000000000000000005\n",
+       "MAIN(0) labels: k=5\n"
+       " Prg@0#1\n"
+       "  NOP||\n"
+       " Prg@8#0\n"
+       " REM@8#2\n"
+       "  |=  0x000000000000000000000000|k\n"
+       "  ||\n"},
       {"a constant definition and the empty line its line end adds", " NOP\nK: = 5\n",
        "MAIN(0) labels: K=5\n"
        " Prg@0#1\n"
