@@ -7,6 +7,7 @@
 
 #include "global.h"
 #include "lexer_build.h"
+#include "program_size.h"
 #include "scanit.h"
 
 long src_line_number = 1;
@@ -52,6 +53,8 @@ Makro* main_makro = nullptr;  // MAIN's element in makros
 // The last character read from the source, to tell whether an included file
 // ended with a line end.
 char last_input_byte = '\n';
+
+bool InMain() { return akt_makro == main_makro; }
 
 bool IsKind(const Block* block, const char* kind) {
   return block && std::strcmp(block->GetArt(), kind) == 0;
@@ -131,6 +134,7 @@ void CallMacro(const char* word) {
   if (!called) verbose_error(kErrorUnknownWord, word, src_line_number);
   // Its length, and so its expansion, would never come to an end.
   if (called == akt_makro) verbose_error(kErrorMacroCallsItself, akt_makro_name, src_line_number);
+  if (InMain()) GrowProgram(MacroWeight(*called), src_line_number);
   char kind[kArtWidth + 1];
   std::snprintf(kind, sizeof kind, "%s%s", kCallPrefix, called->GetName());
   bool label_line = read_label;
@@ -191,6 +195,7 @@ void StartBuilding() {
   src_line_number = 1;
   arg_list_anzahl = arg_number = 0;
   ForgetMakroIndex();
+  ForgetProgramSizes();
   makros.Append(Makro(kMain, 0));
   akt_makro = main_makro = &makros[makros.anzahl - 1];
 }
@@ -270,6 +275,7 @@ void Reserve() {
 void DataWord() {
   if (!akt_block) verbose_warn(kWarningNoBlockForStatement, kDc, src_line_number);
   if (!IsKind(akt_block, kDc)) OpenBlock(kDc, static_cast<long>(pc), 0, true);
+  if (InMain()) GrowProgram(1, src_line_number);
   FillOrAddStatementLine(argument[0]);
   read_label = 0;
   ++pc;
@@ -303,6 +309,7 @@ void MacroStart(const char* count_text) {
 
 void MacroEnd() {
   if (!MacroDefinitionOpen()) verbose_error(kErrorNestedMacro, pre_makro_name, src_line_number);
+  RecordMacroSizes(*akt_makro);
   CopyText(akt_makro_name, kNameWidth, kMain);
   pre_makro_name[0] = '\0';
   akt_block_nr = pre_block_nr;
@@ -320,6 +327,7 @@ void MacroEnd() {
 void FileDirectiveStart() { OpenBlock(kFile, static_cast<long>(pc), 1, true); }
 
 void FileDirectiveName(const char* name) {
+  if (InMain()) GrowProgram(1, src_line_number);
   ProgZeile line = TextLine(name, "", "", 1);
   if (read_label) {
     akt_block->ReplaceProgZeile(line, LastLineIndex(), 2);
@@ -409,6 +417,7 @@ void StatementWord(const char* word) {
     return;
   }
   akt_befehl = row;
+  if (InMain()) GrowProgram(1, src_line_number);
   ++pc;
   FillOrAddStatementLine(row->GetName());
   read_label = 0;
@@ -419,6 +428,6 @@ void StatementEnd() {
   ProgZeile& line = akt_block->GetProgZeile(static_cast<int>(akt_block->GetLange() - 1));
   for (int i = 0; i < arg_list_anzahl; ++i) line.AppendCode(argument[i]);
   if (std::strncmp(akt_block->GetArt(), kCallPrefix, kCallPrefixLength) != 0) return;
-  pc += static_cast<std::uint32_t>(FindMakro(akt_befehl_name)->GetLange());
+  pc += MacroLength(*FindMakro(akt_befehl_name));
   OpenBlock(kPrg, static_cast<long>(pc), 0, false);
 }

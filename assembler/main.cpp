@@ -12,6 +12,7 @@
 #include "lexer.h"
 #include "listing.h"
 #include "messages.h"
+#include "out_of_memory.h"
 #include "scanit.h"
 
 namespace {
@@ -141,6 +142,7 @@ int main(int argc, char* argv[]) {
   FILE* input = std::fopen(input_name, "r");
   if (!input) CannotOpen(input_name);
   FILE* output = OutputFileOpen(output_name, stdout);
+  InstallOutOfMemoryHandler(output);
 
   Progress(1);
   DefineCommands();

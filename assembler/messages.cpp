@@ -22,6 +22,7 @@ const char* const kUnknownOption = "Error: Unknown option!";
 const char* const kCannotOpen = "Cannot open %s !\n";
 const char* const kIllegalOption = "%s: illegal option -- %c\n";
 const char* const kOptionNeedsArgument = "%s: option requires an argument -- %c\n";
+const char* const kOutOfMemory = "Out of memory!\n";
 const char* const kRelativeJumpNotice = "DEBUG: Internal error on a relative jump!!";
 
 const char* const kErrorHeader = "\nError number %d occured!\n";
@@ -48,6 +49,7 @@ const Message kErrors[] = {
      "Overflow in line %ld!\nThere have been too many INCLUDES inside each other.\n"
      "'%s' could not be read anymore!\n"},
     {13, Args::kLineText, "Line %ld: Macro '%s' calls itself, so it can never be expanded.\n"},
+    {15, Args::kLine, "Line %ld: The program grows beyond 4194304 words.\n"},
     {51, Args::kLineText, "Line %ld: Redefinition of label '%s'.\n"},
     {100, Args::kLineText,
      "Line %ld: Argument '%s' of DC or DS instruction could not be evaluated.\n"},

@@ -12,6 +12,7 @@ extern const char* const kUnknownOption;     // "Error: Unknown option!"
 extern const char* const kCannotOpen;        // "Cannot open %s !\n"
 extern const char* const kIllegalOption;     // "%s: illegal option -- %c\n"
 extern const char* const kOptionNeedsArgument;  // "%s: option requires an argument -- %c\n"
+extern const char* const kOutOfMemory;       // "Out of memory!\n", always printed
 extern const char* const kRelativeJumpNotice;  // "DEBUG: Internal error on a relative jump!!"
 
 /// The header printed before every error text: "\nError number %d occured!\n".
