@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "befehl.h"
@@ -210,48 +211,120 @@ ProgZeile& EncodeLine(Makro& owner, Block& holder, int line, unsigned long base,
 
 // ---- Macro calls ----------------------------------------------------------
 
-// Macros whose call is being expanded right now, innermost last: a call back
-// into one of them could never end.
-std::vector<const Makro*>& ExpansionStack() {
-  static std::vector<const Makro*> stack;
-  return stack;
+bool IsCall(const Block& block) {
+  return std::strncmp(block.GetArt(), kCallPrefix, kCallPrefixLength) == 0;
+}
+
+// One macro being expanded for a call, within the expansion of a call that
+// stands in the macro translated in place (the owner). Every block of the
+// expansion is copied once, straight into the owner, where it stays; the
+// nesting of calls lives in a stack of these, not in the C++ stack, so a
+// long chain of macros calling each other costs time in proportion to the
+// program and no deeper recursion.
+struct Expansion {
+  Makro* callee;
+  unsigned long base;  // the call's address in its caller's addresses
+  long offset;         // from the callee's own addresses to the owner's
+  char words[kParams][kArgWidth];
+  int next = 0;        // the callee's next block to copy
+  int produced = 0;    // blocks this expansion has put into the owner
+  // Its copies with lines still to encode, in order: each caller encodes
+  // them again in its own context, as a label of MAIN is only known there.
+  std::vector<Block*> pending;
+
+  Params Given() const {
+    return Pack(words[0], words[1], words[2], words[3], words[4], words[5], words[6], words[7]);
+  }
+};
+
+// A call block's arguments are taken as written.
+void StartExpansion(std::vector<Expansion>& stack, std::unordered_set<const Makro*>& open,
+                    Block& call, long offset) {
+  char name[kNameWidth + 1];
+  CopyText(name, kNameWidth, call.GetArt() + kCallPrefixLength);
+  Makro& callee = MakroNamed(name);
+  if (!open.insert(&callee).second)
+    verbose_error(kErrorMacroCallsItself, name, stack.back().produced);
+  Expansion fresh;
+  fresh.callee = &callee;
+  fresh.base = static_cast<unsigned long>(call.GetAdresse());
+  fresh.offset = offset + call.GetAdresse();
+  SplitWords(call.GetProgZeile(0).GetCode(), fresh.words, kParams);
+  stack.push_back(fresh);
+}
+
+void TranslatePlain(Makro& owner, Block& current, unsigned long base, const Params& params);
+
+// Whether encoding the copy again in a caller could change it: only a line
+// with arguments that is still unfinished can (a branch to a label of MAIN);
+// a line without arguments, such as NOP, never counts as finished, but
+// encoding it again gives it the same word.
+bool NeedsCaller(Block& copy) {
+  if (copy.GetUbersetzt()) return false;
+  const char* art = copy.GetArt();
+  if (std::strcmp(art, "DS") == 0 || std::strcmp(art, "DC") == 0) return true;
+  if (std::strcmp(art, "Prg") != 0) return false;
+  Liste<ProgZeile>& lines = copy.GetProgZeileListe();
+  for (int i = 0; i < lines.anzahl; ++i) {
+    ProgZeile& line = lines[i];
+    if (line.GetUbersetzt()) continue;
+    SplitLine split;
+    Split(line.GetCode(), &split);
+    const Befehl* befehl = split.mnemonic[0] ? FindBefehl(split.mnemonic) : nullptr;
+    if (!befehl || befehl->GetParaZahl() > 0) return true;
+  }
+  return false;
+}
+
+// The copies an expansion left unfinished, encoded again in its caller's
+// context with the addresses they have there.
+void FinishInCaller(Expansion& done, Expansion& caller) {
+  for (Block* copy : done.pending) {
+    if (!NeedsCaller(*copy)) continue;
+    const long at = copy->GetAdresse();
+    copy->SetAdresse(at - caller.offset);
+    TranslatePlain(*caller.callee, *copy, caller.base, caller.Given());
+    copy->SetAdresse(at);
+    if (NeedsCaller(*copy)) caller.pending.push_back(copy);
+  }
+  caller.produced += done.produced;
 }
 
 // Replaces the call block at `index` of `caller` by copies of the callee's
-// blocks, shifted to the call's address, and encodes the first copy again in
-// the caller's context.
+// blocks, each encoded in its own macro with its call's parameters and
+// shifted to the call's address, and encodes the first copy again in the
+// caller's context.
 void ExpandCall(Makro& caller, int index, unsigned long base, const Params& params) {
-  Block& call = caller.GetBlock(index);
-  char callee_name[kNameWidth + 1];
-  CopyText(callee_name, kNameWidth, call.GetArt() + kCallPrefixLength);
-  const long at = call.GetAdresse();
-  char words[kParams][kArgWidth];
-  SplitWords(call.GetProgZeile(0).GetCode(), words, kParams);  // taken as written
-
-  Makro& callee = MakroNamed(callee_name);
-  std::vector<const Makro*>& stack = ExpansionStack();
-  for (const Makro* open : stack)
-    if (open == &callee) verbose_error(kErrorMacroCallsItself, callee_name, index);
-
-  // Every call starts from the macro as it was read: its blocks are encoded
-  // in place with this call's parameters, copied, and then put back.
-  Liste<Block> as_read = callee.GetBlockListe();
-  stack.push_back(&callee);
-  TranslateMakro(callee.GetName(), static_cast<unsigned long>(at), words[0], words[1], words[2],
-                 words[3], words[4], words[5], words[6], words[7]);
-  stack.pop_back();
-
-  const int count = callee.LenghtBlockListe();
-  for (int j = 0; j < count; ++j) {
-    Block& source = callee.GetBlock(j);
-    if (j == 0)
-      caller.GetBlock(index) = source;  // the first copy takes the call block's place
+  std::vector<Expansion> stack;
+  std::unordered_set<const Makro*> open;  // the callees in the stack
+  StartExpansion(stack, open, caller.GetBlock(index), 0);
+  // The first copy takes the call block's place; a callee without blocks
+  // leaves none.
+  int at = index;
+  while (!stack.empty()) {
+    Expansion& current = stack.back();
+    if (current.next == current.callee->LenghtBlockListe()) {
+      if (stack.size() > 1) FinishInCaller(current, stack[stack.size() - 2]);
+      open.erase(current.callee);
+      stack.pop_back();
+      continue;
+    }
+    Block& source = current.callee->GetBlock(current.next++);
+    if (IsCall(source) && !source.GetUbersetzt()) {
+      StartExpansion(stack, open, source, current.offset);
+      continue;
+    }
+    if (at == index)
+      caller.GetBlock(index) = source;
     else
-      caller.InsertBlock(source, index + j);
-    caller.GetBlock(index + j).SetAdresse(source.GetAdresse() + at);
+      caller.InsertBlock(source, at);
+    Block& copy = caller.GetBlock(at++);
+    ++current.produced;
+    TranslatePlain(*current.callee, copy, current.base, current.Given());
+    copy.SetAdresse(copy.GetAdresse() + current.offset);
+    if (NeedsCaller(copy)) current.pending.push_back(&copy);
   }
-  if (count == 0) caller.EraseBlock(index);
-  callee.GetBlockListe() = as_read;
+  if (at == index) caller.EraseBlock(index);
 
   if (index < caller.LenghtBlockListe())
     TranslateBlock(caller.GetName(), index, base, params.text[0], params.text[1], params.text[2],
@@ -275,6 +348,24 @@ void EvaluateData(Block& block, bool reserve) {
   }
 }
 
+// A block that is not a call, translated as a block of `owner`.
+void TranslatePlain(Makro& owner, Block& current, unsigned long base, const Params& params) {
+  if (current.GetUbersetzt()) return;
+  const char* art = current.GetArt();
+  if (std::strcmp(art, "Prg") == 0) {
+    for (int i = 0; i < current.GetProgZeileListe().anzahl; ++i)
+      EncodeLine(owner, current, i, base, params);
+  } else if (std::strcmp(art, "File") == 0) {
+    // the lexer marked the file name translated
+  } else if (std::strcmp(art, "DS") == 0) {
+    EvaluateData(current, true);
+  } else if (std::strcmp(art, "DC") == 0) {
+    EvaluateData(current, false);
+  } else if (std::strcmp(art, "REM") != 0) {
+    verbose_error(kErrorBlockType, art, 1);
+  }
+}
+
 }  // namespace
 
 ProgZeile& TranslateLine(const char* makro, int block, int line, unsigned long base,
@@ -291,23 +382,11 @@ Block& TranslateBlock(const char* makro, int block, unsigned long base, const ch
   Makro& owner = MakroNamed(makro);
   Block& current = owner.GetBlock(block);
   if (current.GetUbersetzt()) return current;
-
-  const char* art = current.GetArt();
-  if (std::strcmp(art, "Prg") == 0) {
-    const Params params = Pack(p1, p2, p3, p4, p5, p6, p7, p8);
-    for (int i = 0; i < current.GetProgZeileListe().anzahl; ++i)
-      EncodeLine(owner, current, i, base, params);
-  } else if (std::strcmp(art, "File") == 0) {
-    // the lexer marked the file name translated
-  } else if (std::strcmp(art, "DS") == 0) {
-    EvaluateData(current, true);
-  } else if (std::strcmp(art, "DC") == 0) {
-    EvaluateData(current, false);
-  } else if (std::strncmp(art, kCallPrefix, kCallPrefixLength) == 0) {
-    ExpandCall(owner, block, base, Pack(p1, p2, p3, p4, p5, p6, p7, p8));
-  } else if (std::strcmp(art, "REM") != 0) {
-    verbose_error(kErrorBlockType, art, 1);
-  }
+  const Params params = Pack(p1, p2, p3, p4, p5, p6, p7, p8);
+  if (IsCall(current))
+    ExpandCall(owner, block, base, params);
+  else
+    TranslatePlain(owner, current, base, params);
   return MakroNamed(makro).GetBlock(block);
 }
 
