@@ -165,4 +165,20 @@ TEST_F(HostileInput, TheLoaderTakesNoLineWithANulByteForEmpty) {
   EXPECT_NE(zero.out.find("File </dev/zero> not a CODE file."), std::string::npos);
 }
 
+// The fuzzing target's bound: every run stops soon after 100000 steps (64
+// for n), so the campaign's scripts never run for long, and otherwise the
+// simulator works as always.
+TEST_F(HostileInput, TheBoundedSimulatorStopsEveryRunEarly) {
+  testsupport::WriteFileBytes(Path("commands.txt"), "\nr 99999999\nc\nn 99999\nc\ng 3\nc\nn 5\nq\n");
+  RunOptions run;
+  run.cwd = dir_;
+  run.timeout_seconds = 30;
+  RunResult result = testsupport::Run(
+      {TIRREL_BOUNDED_BIN, "commands.txt", std::string(SOURCE_ROOT) + "/examples/sum.cod"}, run);
+  EXPECT_EQ(robustness::Describe(result), "exit status 0");
+  for (const char* executed : {"Executed: 131072 ", "Executed: 64 ", "Executed: 5 "})
+    EXPECT_NE(result.out.find(executed), std::string::npos) << executed;
+  EXPECT_EQ(result.out.find("Executed: 99999999"), std::string::npos);
+}
+
 }  // namespace
