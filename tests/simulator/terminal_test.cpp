@@ -135,10 +135,11 @@ TEST(TerminalSignals, TerminalIsRestoredWhenASignalEndsTheSimulator) {
 // Keys come from the terminal but the screen goes to a full disk: the
 // session ends at the Return wait, names the failure and gives status 1.
 TEST(TerminalLostScreen, FullDiskEndsTheSessionWithStatusOne) {
-  testsupport::PtySession session({"/bin/sh", "-c", std::string("exec ") + TIRREL_BIN + " " + kSum + " >/dev/full"},
-                                  kSessions);
+  const std::string command = std::string("exec ") + TIRREL_BIN + " " + kSum + " >/dev/full";
+  testsupport::PtySession session({"/bin/sh", "-c", command}, kSessions);
   EXPECT_EQ(session.WaitExit(), 1);
-  EXPECT_NE(session.Output().find("Cannot write standard output: No space left on device"), std::string::npos);
+  EXPECT_NE(session.Output().find("Cannot write standard output: No space left on device"),
+            std::string::npos);
   EXPECT_TRUE(Restored(session));
 }
 
