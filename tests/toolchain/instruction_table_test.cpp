@@ -94,7 +94,8 @@ class InstructionTable : public ::testing::Test {
   std::string Simulate(int steps, const std::string& dump) {
     testsupport::RunOptions options;
     options.cwd = dir_;
-    options.input = "\n" + (dump.empty() ? "" : "d " + dump + "\n") + "r " + std::to_string(steps) + "\nq\n";
+    const std::string window = dump.empty() ? "" : "d " + dump + "\n";
+    options.input = "\n" + window + "r " + std::to_string(steps) + "\nq\n";
     const auto run = testsupport::Run({TIRREL_BIN, "prog.cod"}, options);
     EXPECT_EQ(run.exit_code, 0);
     const std::string::size_type last = run.out.rfind("\x1b[2J");
@@ -107,7 +108,8 @@ class InstructionTable : public ::testing::Test {
 TEST_F(InstructionTable, EachRowDoesWhatTheReadmeSays) {
   for (const InstructionCase& c : kCases) {
     SCOPED_TRACE(c.source);
-    const std::string code = Assemble(std::string(kPreamble) + " " + c.source + "\nhalt: BEQZ R0 halt\n" + kData);
+    const std::string program = std::string(kPreamble) + " " + c.source + "\nhalt: BEQZ R0 halt\n";
+    const std::string code = Assemble(program + kData);
     EXPECT_EQ(WordAt(code, c.address), c.word);
     const std::string screen = Simulate(c.steps, c.dump);
     for (const std::string& text : c.shown) EXPECT_NE(screen.find(text), std::string::npos) << text;
