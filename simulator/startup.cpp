@@ -15,8 +15,8 @@
 namespace tirrel {
 namespace {
 
-constexpr int kExitStatus = 0;          // every way out of the simulator
-constexpr int kLostOutputStatus = 1;    // unless its output could not be written
+constexpr int kExitStatus = 0;        // quitting, the usage line, too little memory
+constexpr int kLostOutputStatus = 1;  // standard output could not be written
 
 // "-h", "-" and any other option only print the usage line.
 bool CommandLineIsValid(int argc, const char* const* argv) {
