@@ -31,13 +31,12 @@ std::ostream& operator<<(std::ostream& out, const Befehl& befehl) {
 
 namespace {
 
-// Argument descriptors: kind in bits 0-3, immediate width in bits 4-5,
-// signed in bit 6, relative in bit 7.
-constexpr int kRegRs1 = 7;      // register into bits 25..21
-constexpr int kRegRdImm = 8;    // register into bits 20..16
-constexpr int kRegRdReg = 9;    // register into bits 15..11
-constexpr int kImm16 = 0x55;    // signed 16-bit immediate
-constexpr int kBranch16 = 0xD5; // signed 16-bit distance to a jump target
+constexpr int kRegRs1 = kFieldRs1;
+constexpr int kRegRdImm = kFieldRdImmRs2;  // rd of the immediate form
+constexpr int kRegRs2 = kFieldRdImmRs2;    // rs2 of the register form
+constexpr int kRegRdReg = kFieldRdReg;
+constexpr int kImm16 = kFieldImmediate | kArgSize16 | kArgSigned;
+constexpr int kBranch16 = kImm16 | kArgRelative;  // distance to a jump target
 
 struct Row {
   const char* name;
@@ -57,11 +56,11 @@ const Row kRows[] = {
     {"ADDI", immediate_form(dlx::kOpAddi), 3, kRegRdImm, kRegRs1, kImm16},
     {"SLLI", register_form(dlx::kFnSlli, 0, 0, 0, dlx::kShiftByOne), 2, kRegRdReg, kRegRs1, 0},
     {"SRLI", register_form(dlx::kFnSrli, 0, 0, 0, dlx::kShiftByOne), 2, kRegRdReg, kRegRs1, 0},
-    {"ADD", register_form(dlx::kFnAdd), 3, kRegRdReg, kRegRs1, kRegRdImm},
-    {"SUB", register_form(dlx::kFnSub), 3, kRegRdReg, kRegRs1, kRegRdImm},
-    {"AND", register_form(dlx::kFnAnd), 3, kRegRdReg, kRegRs1, kRegRdImm},
-    {"OR", register_form(dlx::kFnOr), 3, kRegRdReg, kRegRs1, kRegRdImm},
-    {"XOR", register_form(dlx::kFnXor), 3, kRegRdReg, kRegRs1, kRegRdImm},
+    {"ADD", register_form(dlx::kFnAdd), 3, kRegRdReg, kRegRs1, kRegRs2},
+    {"SUB", register_form(dlx::kFnSub), 3, kRegRdReg, kRegRs1, kRegRs2},
+    {"AND", register_form(dlx::kFnAnd), 3, kRegRdReg, kRegRs1, kRegRs2},
+    {"OR", register_form(dlx::kFnOr), 3, kRegRdReg, kRegRs1, kRegRs2},
+    {"XOR", register_form(dlx::kFnXor), 3, kRegRdReg, kRegRs1, kRegRs2},
     {"SGTI", immediate_form(dlx::kOpSgti), 3, kRegRdImm, kRegRs1, kImm16},
     {"SEQI", immediate_form(dlx::kOpSeqi), 3, kRegRdImm, kRegRs1, kImm16},
     {"SGEI", immediate_form(dlx::kOpSgei), 3, kRegRdImm, kRegRs1, kImm16},

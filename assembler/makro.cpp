@@ -8,13 +8,6 @@ Liste<Makro> makros;
 
 namespace {
 
-constexpr char kCallPrefix[] = "Makro: ";
-constexpr std::size_t kCallPrefixLength = sizeof kCallPrefix - 1;
-
-}  // namespace
-
-namespace {
-
 constexpr std::size_t kFirstIndexSize = 16;
 
 // FNV-1a over the name as a probe label would keep it.
@@ -169,17 +162,17 @@ long Makro::GetLange() {
   long lange = 0;
   for (int i = 0; i < BlockListe.anzahl; ++i) {
     Block& block = BlockListe[i];
-    const char* art = block.GetArt();
-    if (std::strcmp(art, "DS") == 0) {
-      lange += block.GetLange();
-    } else if (std::strcmp(art, "REM") == 0) {
-      // comments and constants occupy no word
-    } else if (std::strncmp(art, kCallPrefix, kCallPrefixLength) == 0) {
-      Makro* called = FindMakro(art + kCallPrefixLength);
-      if (!called) verbose_error(kErrorWrongIndex, "NONE", -1);  // as indexing a failed search
-      lange += called->GetLange();
-    } else {
-      lange += block.GetProgZeileListe().anzahl;
+    switch (ClassifyKind(block.GetArt())) {
+      case BlockKind::kReserve:
+        lange += block.GetLange();
+        break;
+      case BlockKind::kRemark:
+        break;  // comments and constants occupy no word
+      case BlockKind::kCall:
+        lange += MakroNamed(CalledMakroName(block.GetArt())).GetLange();
+        break;
+      default:
+        lange += block.GetProgZeileListe().anzahl;
     }
   }
   lange_in_progress = false;
@@ -247,6 +240,12 @@ Makro* FindMakro(const char* name) {
   if (std::strcmp(hit->second->GetName(), key) == 0) return index.last = hit->second;
   index.Forget();  // an element was replaced in place: index it anew
   return SearchMakros(key);
+}
+
+Makro& MakroNamed(const char* name) {
+  Makro* makro = FindMakro(name);
+  if (!makro) verbose_error(kErrorWrongIndex, "NONE", -1);
+  return *makro;
 }
 
 void ForgetMakroIndex() { TheMakroIndex().Forget(); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "block.h"
+#include "block_kind.h"
 #include "label.h"
 #include "liste.h"
 #include "textfield.h"
@@ -97,6 +98,10 @@ extern Liste<Makro> makros;
 
 /// The macro of that name in makros, or null (the probe search of the list).
 Makro* FindMakro(const char* name);
+
+/// The macro of that name; error 201 when there is none, as indexing the
+/// list at a failed search's index would be.
+Makro& MakroNamed(const char* name);
 
 /// Drops FindMakro's name index; call it after emptying makros.
 void ForgetMakroIndex();
