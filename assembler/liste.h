@@ -83,6 +83,7 @@ class Liste {
     (before ? before->next : anfang) = gone->next;
     if (gone == ende) ende = before;
     DeleteNode(gone);
+    ++releases;
     --anzahl;
     akt_knoten = before ? before : anfang;
     akt_index = before ? n - 1 : 0;
@@ -123,6 +124,7 @@ class Liste {
 
   /// Releases every node; the list is empty afterwards.
   void dest() {
+    if (anfang) ++releases;
     while (anfang) {
       Knoten* next = anfang->next;
       DeleteNode(anfang);
@@ -131,6 +133,10 @@ class Liste {
     ende = akt_knoten = nullptr;
     anzahl = akt_index = 0;
   }
+
+  /// How often nodes were released: a pointer to an element taken earlier
+  /// may only be used while this stays the same.
+  unsigned long Releases() const { return releases; }
 
   int operator==(const Liste& other) const {
     if (anzahl != other.anzahl) return 0;
@@ -168,6 +174,7 @@ class Liste {
   Knoten* akt_knoten = nullptr;
   int akt_index = 0;
   Knoten* ende = nullptr;
+  unsigned long releases = 0;
 
  public:
   int anzahl = 0;  // number of elements, readable by every user

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -12,31 +13,18 @@
 #include "block_kind.h"
 #include "label.h"
 #include "liste.h"
+#include "name_index.h"
 #include "textfield.h"
 
-/// Labels by name: an open-addressing table of pointers to labels that live
-/// elsewhere (in a label list), compared by the labels' own names, so the
-/// table stores no text of its own.
-class LabelIndex {
- public:
-  void Clear();
-  void Reserve(std::size_t count);
-  /// The label of that name (cut to the name width), or null.
-  const Label* Find(const char* name) const;
-  /// Adds the label; an entry of the same name is replaced only when `replace`.
-  void Put(const Label* label, bool replace);
-
- private:
-  struct Slot {
-    std::size_t hash = 0;
-    const Label* label = nullptr;  // null: the slot is empty
-  };
-  std::size_t SlotOf(const char* name, std::size_t hash) const;
-  void Grow();
-
-  std::vector<Slot> slots_;  // size a power of two
-  std::size_t used_ = 0;
+/// Label names compare with case, as far as a name field keeps them.
+struct LabelNames {
+  static std::size_t Hash(const char* name) { return HashName(name, false); }
+  static bool Same(const Label& label, const char* name) {
+    return std::strncmp(label.GetName(), name, kNameWidth) == 0;
+  }
+  static const char* Of(const Label& label) { return label.GetName(); }
 };
+using LabelIndex = NameIndex<const Label, LabelNames>;
 
 class Makro {
  public:

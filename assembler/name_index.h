@@ -1,0 +1,105 @@
+// NameIndex: elements by name, beside the list that holds them. An
+// open-addressing table of pointers to elements that live in list nodes
+// (which never move), compared by the elements' own names, so the table
+// keeps no text of its own. `Names` says how a name hashes and compares:
+//   static std::size_t Hash(const char* name);
+//   static bool Same(const T& element, const char* name);
+//   static const char* Of(const T& element);
+// T may be const, for an index that hands out elements only to be read.
+// An index belongs to one list: it remembers how many nodes that list had
+// released when it was filled, and Follows tells whether it may still be
+// used, so that it never hands out a pointer into a released node.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "textfield.h"
+
+template <class T, class Names>
+class NameIndex {
+ public:
+  void Clear() {
+    slots_.clear();
+    used_ = 0;
+  }
+
+  /// Room for `count` elements without growing.
+  void Reserve(std::size_t count) {
+    std::size_t size = kFirstSize;
+    while (size < 2 * count) size *= 2;
+    if (size <= slots_.size()) return;
+    std::vector<Slot> old(size);
+    old.swap(slots_);
+    for (const Slot& entry : old)
+      if (entry.element) slots_[SlotOf(Names::Of(*entry.element), entry.hash)] = entry;
+  }
+
+  /// The element of that name, or null.
+  T* Find(const char* name) const {
+    if (slots_.empty()) return nullptr;
+    if (!name) name = "";
+    return slots_[SlotOf(name, Names::Hash(name))].element;
+  }
+
+  /// Adds the element; an entry of the same name is replaced only when `replace`.
+  void Put(T* element, bool replace) {
+    if (2 * (used_ + 1) > slots_.size()) Reserve(slots_.empty() ? 1 : slots_.size());
+    const char* name = Names::Of(*element);
+    const std::size_t hash = Names::Hash(name);
+    Slot& slot = slots_[SlotOf(name, hash)];
+    if (!slot.element) {
+      slot = {hash, element};
+      ++used_;
+    } else if (replace) {
+      slot.element = element;
+    }
+  }
+
+  /// Empties the index and ties it to the list's present state.
+  template <class List>
+  void StartFor(const List& list) {
+    Clear();
+    releases_ = list.Releases();
+  }
+  /// Whether no node of the list was released since StartFor.
+  template <class List>
+  bool Follows(const List& list) const {
+    return releases_ == list.Releases();
+  }
+
+ private:
+  struct Slot {
+    std::size_t hash = 0;
+    T* element = nullptr;  // null: the slot is empty
+  };
+  static constexpr std::size_t kFirstSize = 16;
+
+  // The slot holding that name, or the empty slot where it would go. The
+  // stored hash spares most name comparisons.
+  std::size_t SlotOf(const char* name, std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = hash & mask;
+    while (slots_[slot].element &&
+           (slots_[slot].hash != hash || !Names::Same(*slots_[slot].element, name)))
+      slot = (slot + 1) & mask;
+    return slot;
+  }
+
+  std::vector<Slot> slots_;  // size a power of two
+  std::size_t used_ = 0;
+  unsigned long releases_ = 0;
+};
+
+/// FNV-1a over a name as far as a name field keeps it; `fold` upper-cases
+/// ASCII letters first, for names that compare without regard to case.
+inline std::size_t HashName(const char* name, bool fold) {
+  std::size_t hash = 14695981039346656037ull;
+  for (std::size_t n = 0; n < kNameWidth && name[n]; ++n) {
+    unsigned char c = static_cast<unsigned char>(name[n]);
+    if (fold && c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
