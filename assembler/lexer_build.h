@@ -18,7 +18,7 @@ constexpr int kExitScannerFailure = 2;
 
 // Building state: the macro and block being filled and the address counter.
 extern char akt_makro_name[kNameWidth + 1];
-extern char pre_makro_name[kNameWidth + 1];  ///< "MAIN" while a definition is open
+extern char pre_makro_name[kNameWidth + 1];  ///< the main program's name while a definition is open
 extern Makro* akt_makro;
 extern long akt_block_nr;  ///< -1 while the macro has no block
 extern long pre_block_nr;
