@@ -133,6 +133,7 @@ struct MakroNames {
     return std::strncmp(makro.GetName(), name, kNameWidth) == 0;
   }
   static const char* Of(const Makro& makro) { return makro.GetName(); }
+  static bool HashIsName(std::size_t) { return false; }
 };
 
 // Name index of makros. The list grows at its end while the source is read,

@@ -23,6 +23,7 @@ struct LabelNames {
     return std::strncmp(label.GetName(), name, kNameWidth) == 0;
   }
   static const char* Of(const Label& label) { return label.GetName(); }
+  static bool HashIsName(std::size_t) { return false; }
 };
 using LabelIndex = NameIndex<const Label, LabelNames>;
 

@@ -5,6 +5,7 @@
 //   static std::size_t Hash(const char* name);
 //   static bool Same(const T& element, const char* name);
 //   static const char* Of(const T& element);
+//   static bool HashIsName(std::size_t hash);  // equal hashes mean equal names
 // T may be const, for an index that hands out elements only to be read.
 // An index belongs to one list: it remembers how many nodes that list had
 // released when it was filled, and Follows tells whether it may still be
@@ -79,9 +80,10 @@ class NameIndex {
   // stored hash spares most name comparisons.
   std::size_t SlotOf(const char* name, std::size_t hash) const {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = hash & mask;
+    std::size_t slot = static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 32) & mask;
     while (slots_[slot].element &&
-           (slots_[slot].hash != hash || !Names::Same(*slots_[slot].element, name)))
+           (slots_[slot].hash != hash ||
+            (!Names::HashIsName(hash) && !Names::Same(*slots_[slot].element, name))))
       slot = (slot + 1) & mask;
     return slot;
   }
