@@ -126,15 +126,7 @@ std::ostream& operator<<(std::ostream& out, const Makro& makro) { return out << 
 
 namespace {
 
-/// Macro names compare with case, as far as a name field keeps them.
-struct MakroNames {
-  static std::size_t Hash(const char* name) { return HashName(name, false); }
-  static bool Same(const Makro& makro, const char* name) {
-    return std::strncmp(makro.GetName(), name, kNameWidth) == 0;
-  }
-  static const char* Of(const Makro& makro) { return makro.GetName(); }
-  static bool HashIsName(std::size_t) { return false; }
-};
+using MakroNames = CaseSensitiveNames<Makro>;
 
 // Name index of makros. The list grows at its end while the source is read,
 // so new elements are added to the index as they appear; a list that released

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -16,16 +15,7 @@
 #include "name_index.h"
 #include "textfield.h"
 
-/// Label names compare with case, as far as a name field keeps them.
-struct LabelNames {
-  static std::size_t Hash(const char* name) { return HashName(name, false); }
-  static bool Same(const Label& label, const char* name) {
-    return std::strncmp(label.GetName(), name, kNameWidth) == 0;
-  }
-  static const char* Of(const Label& label) { return label.GetName(); }
-  static bool HashIsName(std::size_t) { return false; }
-};
-using LabelIndex = NameIndex<const Label, LabelNames>;
+using LabelIndex = NameIndex<const Label, CaseSensitiveNames<Label>>;
 
 class Makro {
  public:

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "textfield.h"
@@ -93,15 +94,21 @@ class NameIndex {
   unsigned long releases_ = 0;
 };
 
-/// FNV-1a over a name as far as a name field keeps it; `fold` upper-cases
-/// ASCII letters first, for names that compare without regard to case.
-inline std::size_t HashName(const char* name, bool fold) {
-  std::size_t hash = 14695981039346656037ull;
-  for (std::size_t n = 0; n < kNameWidth && name[n]; ++n) {
-    unsigned char c = static_cast<unsigned char>(name[n]);
-    if (fold && c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-    hash ^= c;
-    hash *= 1099511628211ull;
+/// Names of elements with GetName that compare with case, as far as a name
+/// field keeps them (labels, macros). The hash is FNV-1a.
+template <class T>
+struct CaseSensitiveNames {
+  static std::size_t Hash(const char* name) {
+    std::size_t hash = 14695981039346656037ull;
+    for (std::size_t n = 0; n < kNameWidth && name[n]; ++n) {
+      hash ^= static_cast<unsigned char>(name[n]);
+      hash *= 1099511628211ull;
+    }
+    return hash;
   }
-  return hash;
-}
+  static bool Same(const T& element, const char* name) {
+    return std::strncmp(element.GetName(), name, kNameWidth) == 0;
+  }
+  static const char* Of(const T& element) { return element.GetName(); }
+  static bool HashIsName(std::size_t) { return false; }
+};
