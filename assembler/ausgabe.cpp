@@ -9,6 +9,7 @@
 #include "dlx.h"
 #include "global.h"
 #include "makro.h"
+#include "source_place.h"
 
 namespace {
 
@@ -64,8 +65,10 @@ bool WriteSection(std::FILE* out, Makro& main, int index) {
     case BlockKind::kFile:
       WriteHeader(out, dlx::kKeywordFile, block.GetAdresse(), block.GetLange());
       return std::fprintf(out, "%s\n", block.GetProgZeile(0).GetCode()) >= 0;
-    case BlockKind::kCall:
+    case BlockKind::kCall: {
+      const PlaceScope call(DiagnosticPlace{block.GetProgZeile(0).GetOrigin(), block.GetExpansion()});
       verbose_error(kErrorNotTranslated, art, 1);
+    }
     default:
       return true;  // comments and constants carry no words
   }

@@ -12,10 +12,13 @@
 #include "befehl.h"
 #include "block_kind.h"
 #include "global.h"
+#include "include_search.h"
 #include "lexer.h"
 #include "listing.h"
+#include "located.h"
 #include "messages.h"
 #include "scanit.h"
+#include "source_place.h"
 
 namespace {
 
@@ -29,9 +32,9 @@ constexpr int kExitComplete = 1;  // a complete run ends with 1, not 0
 // The leading ":" makes getopt quiet and tell a missing option argument
 // (':') from an unknown letter ('?'), so the diagnostics are our own.
 #ifdef __GLIBC__
-constexpr const char* kOptions = "+:hvl:d:";
+constexpr const char* kOptions = "+:hvl:d:ewI:";
 #else
-constexpr const char* kOptions = ":hvl:d:";
+constexpr const char* kOptions = ":hvl:d:ewI:";
 #endif
 
 // Listing modes of ShowMakros.
@@ -128,9 +131,18 @@ void MorwenMain(int argc, char* argv[]) {
         dump_name = optarg;
         dump = OutputFileOpen(dump_name, stderr);
         break;
+      case 'e':
+        located = 1;
+        break;
+      case 'w':
+        warning = 1;
+        break;
+      case 'I':
+        AddIncludeDirectory(optarg);
+        break;
       case 'h':
         usage("");
-      default:  // an unknown letter, or -l or -d without its file name
+      default:  // an unknown letter, or -l, -d or -I without its argument
         OptionDiagnostic(argv[0], option);
         usage("");
     }
@@ -148,6 +160,7 @@ void MorwenMain(int argc, char* argv[]) {
   Progress(kProgressDefiningInstructions);
   DefineCommands();
 
+  SetMainSourceName(input_name);
   yyin = input;
   Progress(kProgressLexerWorking);
   yylex();

@@ -3,11 +3,15 @@
 #pragma once
 
 extern int verbose;  // set by -v: progress messages and error texts are printed
-extern int warning;  // no option sets it: warnings stay silent in a normal run
+extern int warning;  // set by -w: warnings are printed
 
 /// Prints the error (only when verbose) and ends the process with `number`.
 [[noreturn]] void verbose_error(int number, const char* text, long line);
-/// Prints the warning on standard error when `warning` is set.
+/// Prints the warning on standard error when `warning` is set: in the
+/// located form with -e.
 void verbose_warn(int number, const char* text, long line);
+/// The same for a warning that also names a value (the new warnings about
+/// cut values and distances).
+void verbose_warn_value(int number, const char* text, long line, long value);
 /// Prints one progress line on standard output; callers test `verbose`.
 void f_verbose(int number, const char* text, long line);

@@ -46,19 +46,34 @@ Makro* main_makro = nullptr;  // MAIN's element in makros
 // ended with a line end.
 char last_input_byte = '\n';
 
+// The file being read, and what src_line_number counted before its first
+// line: the running count goes on through included files, a file's own
+// line numbers start at 1.
+int scan_file = 0;
+long scan_line_offset = 0;
+
+// Where the statement being read began; its lines are made there even when
+// its arguments go on over further lines.
+SourcePlace statement_place;
+
 bool IsKind(const Block* block, BlockKind kind) {
   return block && HasKind(block->GetArt(), kind);
 }
 
 int LastLineIndex() { return akt_block->GetProgZeileListe().anzahl - 1; }
 
-ProgZeile TextLine(const char* code, const char* rem, const char* label, int flag) {
-  return ProgZeile(0, code, rem, label, flag);
+ProgZeile TextLine(const char* code, const char* rem, const char* label, int flag,
+                   const SourcePlace& place = statement_place) {
+  ProgZeile line(0, code, rem, label, flag);
+  line.SetOrigin(place);
+  return line;
 }
 
 // Decimal text of a 32-bit value as the source would write it (-1, not 4294967295).
 ProgZeile NumberLine(std::uint32_t value) {
-  return ProgZeile(0, static_cast<long>(static_cast<std::int32_t>(value)), "", "", 0);
+  ProgZeile line(0, static_cast<long>(static_cast<std::int32_t>(value)), "", "", 0);
+  line.SetOrigin(statement_place);
+  return line;
 }
 
 // Copies the text up to `stop` (or its end), cut to the field width.
@@ -77,6 +92,13 @@ ProgZeile& LastLine() { return akt_block->GetProgZeile(LastLineIndex()); }
 
 void DropLastLine() { akt_block->EraseProgZeile(LastLineIndex()); }
 
+// A statement that takes over a pending label line stands where the
+// statement begins, not where the label was.
+void FillLabelLine(const ProgZeile& line, int part) {
+  akt_block->ReplaceProgZeile(line, LastLineIndex(), part);
+  LastLine().SetOrigin(statement_place);
+}
+
 void MovePendingLabelLine(Block& fresh) {
   fresh.AppendProgZeile(LastLine());
   append_rem = 1;
@@ -93,7 +115,7 @@ void OpenBlock(const char* kind, long adresse, long lange, bool move_label) {
 
 void FillOrAddStatementLine(const char* text) {
   if (read_label) {
-    akt_block->ReplaceProgZeile(TextLine(text, "", "", 0), LastLineIndex(), 2);
+    FillLabelLine(TextLine(text, "", "", 0), 2);
   } else {
     append_rem = 1;
     akt_block->AppendProgZeile(TextLine(text, "", "", 0));
@@ -128,7 +150,9 @@ void CallMacro(const char* word) {
   std::snprintf(kind, sizeof kind, "%s%s", kCallPrefix, called->GetName());
   bool label_line = read_label;
   OpenBlock(kind, pc, 0, true);
-  if (!label_line) {
+  if (label_line) {
+    LastLine().SetOrigin(statement_place);
+  } else {
     append_rem = 1;
     akt_block->AppendProgZeile(TextLine("", akt_befehl_name, "", 0));
   }
@@ -171,6 +195,28 @@ void RestoreLastInputByte(char byte) { last_input_byte = byte; }
 
 bool InputEndedWithLineEnd() { return last_input_byte == '\n'; }
 
+SourcePlace ScanPlace() {
+  SourcePlace place;
+  place.file = scan_file;
+  place.line = static_cast<std::int32_t>(src_line_number - scan_line_offset);
+  place.count = static_cast<std::int32_t>(src_line_number);
+  return place;
+}
+
+SourcePlace EnterSourceFile(int file) {
+  SourcePlace include_line = ScanPlace();
+  scan_file = file;
+  scan_line_offset = src_line_number - 1;
+  return include_line;
+}
+
+void ResumeSourceFile(const SourcePlace& include_line) {
+  scan_file = include_line.file;
+  scan_line_offset = src_line_number - include_line.line;
+}
+
+void EndScanning() { SetScanning(false); }
+
 void StartBuilding() {
   CopyText(akt_makro_name, kNameWidth, kMainName);
   pre_makro_name[0] = '\0';
@@ -182,6 +228,11 @@ void StartBuilding() {
   akt_befehl_name[0] = '\0';
   akt_befehl = nullptr;
   src_line_number = 1;
+  scan_file = 0;
+  scan_line_offset = 0;
+  statement_place = ScanPlace();
+  KeepOnlyMainSource();
+  SetScanning(true);
   arg_list_anzahl = arg_number = 0;
   ForgetMakroIndex();
   makros.Append(Makro(kMainName, 0));
@@ -189,6 +240,7 @@ void StartBuilding() {
 }
 
 void ExpectArguments(int count) {
+  statement_place = ScanPlace();
   arg_list_anzahl = count;
   arg_number = 0;
 }
@@ -249,7 +301,7 @@ void Reserve() {
   bool label_line = read_label;
   OpenBlock(kKindReserve, static_cast<long>(pc), static_cast<long>(size), true);
   if (label_line) {
-    akt_block->ReplaceProgZeile(NumberLine(size), LastLineIndex(), 2);
+    FillLabelLine(NumberLine(size), 2);
   } else {
     append_rem = 1;
     akt_block->AppendProgZeile(NumberLine(size));
@@ -310,12 +362,15 @@ void MacroEnd() {
   akt_block = akt_block_nr >= 0 ? &akt_makro->GetBlock(akt_block_nr) : nullptr;
 }
 
-void FileDirectiveStart() { OpenBlock(kKindFile, static_cast<long>(pc), 1, true); }
+void FileDirectiveStart() {
+  statement_place = ScanPlace();
+  OpenBlock(kKindFile, static_cast<long>(pc), 1, true);
+}
 
 void FileDirectiveName(const char* name) {
   ProgZeile line = TextLine(name, "", "", 1);
   if (read_label) {
-    akt_block->ReplaceProgZeile(line, LastLineIndex(), 2);
+    FillLabelLine(line, 2);
     akt_block->ReplaceProgZeile(line, LastLineIndex(), 5);
     read_label = 0;
   } else {
@@ -326,6 +381,7 @@ void FileDirectiveName(const char* name) {
 }
 
 void ConstantStart(const char* text) {
+  statement_place = ScanPlace();
   CopyUntil(argument[kConstantNameSlot], kArgTextWidth, text, ':');
   CopyText(argument[kConstantRemarkSlot], kArgTextWidth, kConstantRemarkStart);
   OpenBlock(kKindRemark, static_cast<long>(pc), 0, false);
@@ -359,7 +415,7 @@ void DefineLabel(const char* text) {
     verbose_warn(kWarningNoBlockForLabel, name, src_line_number);
     return;
   }
-  akt_block->AppendProgZeile(TextLine("", "", name, 0));
+  akt_block->AppendProgZeile(TextLine("", "", name, 0, ScanPlace()));
   append_rem = 1;
   read_label = 1;
 }
@@ -372,7 +428,7 @@ void Comment(const char* text) {
     in_rem = true;
   }
   if (in_rem)
-    akt_block->AppendProgZeile(TextLine("", text, "", 0));
+    akt_block->AppendProgZeile(TextLine("", text, "", 0, ScanPlace()));
   else
     akt_block->ReplaceProgZeile(TextLine("", text, "", 0), LastLineIndex(), 3);
 }
@@ -387,10 +443,11 @@ void LineEnd() {
   ++src_line_number;
   // Empty lines between comments stay in their block, so listings keep them.
   if (IsKind(akt_block, BlockKind::kRemark) && akt_block->GetProgZeileListe().anzahl > 0)
-    akt_block->AppendProgZeile(TextLine("", "", "", 0));
+    akt_block->AppendProgZeile(TextLine("", "", "", 0, ScanPlace()));
 }
 
 void StatementWord(const char* word) {
+  statement_place = ScanPlace();
   CopyText(akt_befehl_name, kNameWidth, word);
   if (!IsKind(akt_block, BlockKind::kProgram)) {
     if (!akt_block) verbose_warn(kWarningNoBlockForStatement, word, src_line_number);

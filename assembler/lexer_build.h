@@ -11,6 +11,7 @@
 #include "lexer.h"
 #include "makro.h"
 #include "message_numbers.h"
+#include "source_place.h"
 #include "textfield.h"
 
 /// Exit status when the scanner's input machinery fails.
@@ -42,6 +43,16 @@ char ForgetLastInputByte();
 void RestoreLastInputByte(char byte);
 /// Whether the last character read was a line end.
 bool InputEndedWithLineEnd();
+
+/// Where the scanner reads now: the file and its line.
+SourcePlace ScanPlace();
+/// Reading goes on in the included file `file`, from its first line.
+/// Returns the place of the include line, to go back to.
+SourcePlace EnterSourceFile(int file);
+/// Back in the including file, on its include line.
+void ResumeSourceFile(const SourcePlace& include_line);
+/// The main source has ended: diagnostics no longer name the scanner's place.
+void EndScanning();
 
 // Argument collection.
 void StartBuilding();

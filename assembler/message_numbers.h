@@ -33,6 +33,8 @@ enum WarningNumber : int {
   kWarningNoBlockForStatement = 1,
   kWarningNoBlockForLabel = 7,
   kWarningRemTooLong = 10,
+  kWarningValueCut = 20,
+  kWarningDistanceCut = 21,
 };
 
 enum ProgressNumber : int {

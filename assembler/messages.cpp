@@ -16,6 +16,9 @@ const char* const kUsage =
     "   [-l <file>]   Output labels to <file>\n"
     "   [-d <file>]   Dump output to <file>\n"
     "   [-v]          Verbose mode\n"
+    "   [-e]          Messages with <file>:<line>: on standard error\n"
+    "   [-w]          Show warnings\n"
+    "   [-I <dir>]    Look for includes in <dir> too\n"
     "\n";
 const char* const kMissingArguments = "Error: Missing arguments!";
 const char* const kUnknownOption = "Error: Unknown option!";
@@ -26,6 +29,14 @@ const char* const kRelativeJumpNotice = "DEBUG: Internal error on a relative jum
 
 const char* const kErrorHeader = "\nError number %d occured!\n";
 const char* const kWarningHeader = "\nWarning number %i occured:\n";
+
+const char* const kLocatedLine = "%s:%ld: ";
+const char* const kLocatedFile = "%s: ";
+const char* const kLocatedNumber = "%s %d";
+const char* const kLocatedText = ": %s";
+const char* const kLocatedError = "error";
+const char* const kLocatedWarning = "warning";
+const char* const kExpansionNote = "%s:%ld: note: in the expansion of macro '%s' called here\n";
 
 namespace {
 
@@ -69,6 +80,10 @@ const Message kWarnings[] = {
     {kWarningNoBlockForStatement, Args::kLineText, "Line %li: PC was not set before instruction '%s' was read!\n"},
     {kWarningNoBlockForLabel, Args::kLineText, "Line %li: PC was not set before label '%s' was read!\n"},
     {kWarningRemTooLong, Args::kTextLine, "Comment '%s' is too long (%li characters)\n"},
+    {kWarningValueCut, Args::kLineValueTextBits,
+     "Line %li: Value %li of '%s' does not fit into 16 bits; 0x%04lX is kept.\n"},
+    {kWarningDistanceCut, Args::kLineValueText,
+     "Line %li: Distance %li to label '%s' does not fit into 16 bits; the jump misses the label.\n"},
 };
 
 const Message kProgress[] = {
@@ -102,7 +117,7 @@ namespace {
 
 // printf with the message's arguments in the order its format expects them.
 int FormatInto(char* buffer, std::size_t size, const Message& message, const char* text,
-               long line) {
+               long line, long value) {
   switch (message.args) {
     case Args::kLine:
       return std::snprintf(buffer, size, message.format, line);
@@ -112,6 +127,11 @@ int FormatInto(char* buffer, std::size_t size, const Message& message, const cha
       return std::snprintf(buffer, size, message.format, line, text);
     case Args::kTextLine:
       return std::snprintf(buffer, size, message.format, text, line);
+    case Args::kLineValueText:
+      return std::snprintf(buffer, size, message.format, line, value, text);
+    case Args::kLineValueTextBits:
+      return std::snprintf(buffer, size, message.format, line, value, text,
+                           static_cast<unsigned long>(value) & 0xFFFFul);
     case Args::kNone:
       break;
   }
@@ -120,15 +140,15 @@ int FormatInto(char* buffer, std::size_t size, const Message& message, const cha
 
 }  // namespace
 
-std::string FormatMessage(const Message& message, const char* text, long line) {
+std::string FormatMessage(const Message& message, const char* text, long line, long value) {
   if (!text) text = "";
   char buffer[256];
-  int length = FormatInto(buffer, sizeof buffer, message, text, line);
+  int length = FormatInto(buffer, sizeof buffer, message, text, line, value);
   if (length < 0) return std::string();
   if (static_cast<std::size_t>(length) < sizeof buffer) return std::string(buffer, length);
   // A long text argument: format again into room of the exact size.
   std::string result(static_cast<std::size_t>(length) + 1, '\0');
-  FormatInto(&result[0], result.size(), message, text, line);
+  FormatInto(&result[0], result.size(), message, text, line, value);
   result.pop_back();
   return result;
 }

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "message_numbers.h"
+#include "source_place.h"
 #include "textfield.h"
 
 class ProgZeile {
@@ -40,6 +41,11 @@ class ProgZeile {
   int ClearUbersetzt();
   int GetUbersetzt() const { return Ubersetzt; }
 
+  /// Where the line's statement stands in the source. Only diagnostics
+  /// read it: listings, code file and equality never look at it.
+  const SourcePlace& GetOrigin() const { return Origin; }
+  void SetOrigin(const SourcePlace& origin) { Origin = origin; }
+
   /// Equal words, or else equal code texts.
   int operator==(const ProgZeile& other) const;
 
@@ -51,4 +57,5 @@ class ProgZeile {
   char Rem[kTextWidth + 1];
   char Label[kNameWidth + 1];
   int Ubersetzt;
+  SourcePlace Origin;
 };

@@ -9,8 +9,10 @@
 
 #include "befehl.h"
 #include "global.h"
+#include "located.h"
 #include "messages.h"
 #include "scanit.h"
+#include "source_place.h"
 
 namespace {
 
@@ -51,6 +53,38 @@ int SplitWords(const char* text, char (*words)[kArgWidth], int count) {
 }
 
 bool IsMain(const Makro& makro) { return IsMainName(makro.GetName()); }
+
+// A line's diagnostics name its statement and the calls that brought it in:
+// those recorded on a copied block, else the expansion at work.
+DiagnosticPlace LinePlace(const ProgZeile& line, const Block& block) {
+  const int copied_for = block.GetExpansion();
+  return DiagnosticPlace{line.GetOrigin(), copied_for >= 0 ? copied_for : CurrentExpansion()};
+}
+
+// ---- Warnings about cut values ----------------------------------------------
+
+// A 16-bit field keeps a value that reads the same as a signed or as an
+// unsigned number; anything else loses bits.
+bool FitsSixteenBits(unsigned long value) {
+  const std::uint32_t word = static_cast<std::uint32_t>(value);
+  return word <= 0xFFFFu || word >= 0xFFFF8000u;
+}
+
+bool FitsSignedSixteenBits(std::int32_t distance) { return distance >= -32768 && distance <= 32767; }
+
+void WarnIfValueCut(const ProgZeile& line, const char* slot, unsigned long value,
+                    unsigned long mask) {
+  if (!warning || mask != dlx::kImmMask || FitsSixteenBits(value)) return;
+  verbose_warn_value(kWarningValueCut, slot, line.GetOrigin().count,
+                     static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
+}
+
+void WarnIfDistanceCut(const ProgZeile& line, const char* label, std::uint32_t distance,
+                       unsigned long mask) {
+  const std::int32_t signed_distance = static_cast<std::int32_t>(distance);
+  if (!warning || mask != dlx::kImmMask || FitsSignedSixteenBits(signed_distance)) return;
+  verbose_warn_value(kWarningDistanceCut, label, line.GetOrigin().count, signed_distance);
+}
 
 // ---- Line encoding --------------------------------------------------------
 
@@ -110,12 +144,17 @@ bool Evaluate(const char* slot, int kind, const char* makro, const Befehl& befeh
 void EncodeRelative(ProgZeile& line, const char* slot, const char* makro, unsigned long target,
                     unsigned long mask, std::uint32_t address, unsigned long base) {
   if (TranslateArgs(slot, kArgNumber, nullptr, nullptr)) {
+    WarnIfValueCut(line, slot, target, mask);
     line.AppendHexCode(target & mask);
     line.SetUbersetzt(1);
   } else if (TranslateArgs(slot, kArgOwnValue, nullptr, makro)) {
-    line.AppendHexCode((target - 1 - address) & mask);
+    const std::uint32_t distance = static_cast<std::uint32_t>(target - 1 - address);
+    WarnIfDistanceCut(line, slot, distance, mask);
+    line.AppendHexCode(distance & mask);
     line.SetUbersetzt(1);
   } else {
+    // Only provisional: the copy that reaches the main program is encoded
+    // again by the rule above, and only that distance is worth a warning.
     std::fputs(msg::kRelativeJumpNotice, stderr);
     line.AppendHexCode((target - 1 - (address + base)) & mask);
     line.ClearUbersetzt();
@@ -141,6 +180,7 @@ ProgZeile& EncodeLine(Makro& owner, Block& holder, int line, unsigned long base,
                       const Params& params) {
   ProgZeile& zeile = holder.GetProgZeile(line);
   if (zeile.GetUbersetzt()) return zeile;
+  const PlaceScope statement(LinePlace(zeile, holder));
 
   SplitLine split;
   Split(zeile.GetCode(), &split);
@@ -170,6 +210,7 @@ ProgZeile& EncodeLine(Makro& owner, Block& holder, int line, unsigned long base,
     if (befehl->GetRelativ(k)) {
       EncodeRelative(zeile, slot, makro, value, mask, address, base);
     } else {
+      WarnIfValueCut(zeile, slot, value, mask);
       zeile.AppendHexCode(value & mask);
       zeile.SetUbersetzt(1);
     }
@@ -199,16 +240,27 @@ void ExpandCall(Makro& caller, int index, unsigned long base, const Params& para
   SplitWords(call.GetProgZeile(0).GetCode(), words, kParams);  // taken as written
 
   Makro& callee = MakroNamed(callee_name);
+  const DiagnosticPlace call_place = LinePlace(call.GetProgZeile(0), call);
   std::vector<const Makro*>& stack = ExpansionStack();
   for (const Makro* open : stack)
-    if (open == &callee) verbose_error(kErrorMacroCallsItself, callee_name, index);
+    if (open == &callee) {
+      const PlaceScope at_call(call_place);
+      verbose_error(kErrorMacroCallsItself, callee_name, index);
+    }
+  // The call's place, for the diagnostics of the lines it brings in; only
+  // kept when they are shown, since a big program makes many calls.
+  const int expansion =
+      located ? AddExpansion(call_place.place, callee.GetName(), call_place.expansion) : -1;
+  const int outer = CurrentExpansion();
 
   // Every call starts from the macro as it was read: its blocks are encoded
   // in place with this call's parameters, copied, and then put back.
   Liste<Block> as_read = callee.GetBlockListe();
   stack.push_back(&callee);
+  SetCurrentExpansion(expansion);
   TranslateMakro(callee.GetName(), static_cast<unsigned long>(at), words[0], words[1], words[2],
                  words[3], words[4], words[5], words[6], words[7]);
+  SetCurrentExpansion(outer);
   stack.pop_back();
 
   const int count = callee.LenghtBlockListe();
@@ -218,7 +270,9 @@ void ExpandCall(Makro& caller, int index, unsigned long base, const Params& para
       caller.GetBlock(index) = source;  // the first copy takes the call block's place
     else
       caller.InsertBlock(source, index + j);
-    caller.GetBlock(index + j).SetAdresse(source.GetAdresse() + at);
+    Block& copy = caller.GetBlock(index + j);
+    copy.SetAdresse(source.GetAdresse() + at);
+    if (copy.GetExpansion() < 0) copy.SetExpansion(expansion);
   }
   if (count == 0) caller.EraseBlock(index);
   callee.GetBlockListe() = as_read;
@@ -236,6 +290,7 @@ void EvaluateData(Block& block, bool reserve) {
   Liste<ProgZeile>& lines = block.GetProgZeileListe();
   for (int i = 0; i < lines.anzahl; ++i) {
     ProgZeile& line = lines[i];
+    const PlaceScope statement(LinePlace(line, block));
     unsigned long value = 0;
     if (!TranslateArgs(line.GetCode(), kArgValue, &value, kMainName))
       verbose_error(kErrorDataValue, line.GetCode(), i);
