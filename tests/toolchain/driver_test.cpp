@@ -23,6 +23,9 @@ const std::string kUsage =
     "   [-l <file>]   Output labels to <file>\n"
     "   [-d <file>]   Dump output to <file>\n"
     "   [-v]          Verbose mode\n"
+    "   [-e]          Messages with <file>:<line>: on standard error\n"
+    "   [-w]          Show warnings\n"
+    "   [-I <dir>]    Look for includes in <dir> too\n"
     "\n";
 const std::string kMissing = "\nError: Missing arguments!\n\n" + kUsage;
 const std::string kUnknown = "\nError: Unknown option!\n\n" + kUsage;
@@ -72,6 +75,7 @@ TEST_F(Driver, UsageCasesPrintTheUsageTextAndExitWithZero) {
       {{"prog.s", "out.cod", "-d"}, kUnknown, ""},
       {{"-d"}, kUsage, "morwen: option requires an argument -- d\n"},
       {{"-v", "-l"}, kUsage, "morwen: option requires an argument -- l\n"},
+      {{"-I"}, kUsage, "morwen: option requires an argument -- I\n"},
   };
   for (const auto& c : cases) {
     std::string line;
