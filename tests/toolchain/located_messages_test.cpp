@@ -195,6 +195,22 @@ TEST_F(Located, ACompleteRunAndAQuietErrorKeepTheirOutputs) {
   EXPECT_EQ(bad.out + bad.err, "");
 }
 
+TEST_F(Located, TheNewOptionsLeaveCodeFileDumpAndLabelListAsTheyWere) {
+  const std::string examples = std::string(SOURCE_ROOT) + "/examples/";
+  for (const char* example : {"sum.s", "mul.s", "sort.s"}) {
+    SCOPED_TRACE(example);
+    auto plain = Morwen(
+        {"-d", Path("plain.dump"), "-l", Path("plain.lab"), example, Path("plain.cod")}, examples);
+    auto with = Morwen({"-e", "-w", "-I", dir_, "-d", Path("with.dump"), "-l", Path("with.lab"),
+                        examples + example, Path("with.cod")});
+    EXPECT_EQ(plain.exit_code, 1);
+    EXPECT_EQ(with.exit_code, 1);
+    for (const char* kind : {"cod", "dump", "lab"})
+      EXPECT_EQ(ReadFileBytes(Path(std::string("with.") + kind)),
+                ReadFileBytes(Path(std::string("plain.") + kind)));
+  }
+}
+
 // ---- Warnings -------------------------------------------------------------
 
 TEST_F(Located, WarningsAppearWithTheirSwitchInTheirTwoForms) {
