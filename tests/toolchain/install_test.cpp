@@ -43,8 +43,25 @@ class InstallTest : public ::testing::Test {
   }
   void TearDown() override { testsupport::RemoveTree(scratch_); }
 
+  // `cmake --install` of the build into a fresh prefix; returns the prefix,
+  // or "" after a failure that has been reported.
+  std::string InstallIntoPrefix() {
+    std::string cmake = hosttools::CMakeTool(build_, "CMAKE_COMMAND", "cmake");
+    EXPECT_FALSE(cmake.empty()) << "cmake not found";
+    std::string prefix = scratch_ + "/prefix";
+    auto install = hosttools::RunWithoutInput({cmake, "--install", build_, "--prefix", prefix});
+    EXPECT_EQ(install.exit_code, 0) << install.out << install.err;
+    return install.exit_code == 0 ? prefix : "";
+  }
+
   std::string build_;
   std::string scratch_;
+};
+
+// A file below the prefix and the file of the source tree it comes from.
+struct InstalledFile {
+  const char* installed;
+  const char* source;
 };
 
 // The bytes inside a gzip file, or "" when it cannot be read.
@@ -66,27 +83,20 @@ std::string RegisterOnLastScreen(const std::string& screen_output, const std::st
 }
 
 TEST_F(InstallTest, InstallsProgramsManualPagesAndExamples) {
-  std::string cmake = hosttools::CMakeTool(build_, "CMAKE_COMMAND", "cmake");
-  ASSERT_FALSE(cmake.empty()) << "cmake not found";
-  std::string prefix = scratch_ + "/prefix";
-  auto install = hosttools::RunWithoutInput({cmake, "--install", build_, "--prefix", prefix});
-  ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
+  std::string prefix = InstallIntoPrefix();
+  ASSERT_FALSE(prefix.empty());
 
   for (const char* program : {"morwen", "tirrel"}) {
     SCOPED_TRACE(program);
     EXPECT_TRUE(IsExecutable(prefix + "/bin/" + program));
   }
   // Manual pages and the changelog are compressed, with the source's bytes inside.
-  struct Compressed {
-    const char* installed;
-    const char* source;
-  };
-  const Compressed compressed[] = {
+  const InstalledFile compressed[] = {
       {"/share/man/man1/morwen.1.gz", "man/morwen.1"},
       {"/share/man/man1/tirrel.1.gz", "man/tirrel.1"},
       {"/share/doc/dlx-toolchain/changelog.gz", "packaging/changelog"},
   };
-  for (const Compressed& file : compressed) {
+  for (const InstalledFile& file : compressed) {
     SCOPED_TRACE(file.installed);
     std::string installed = prefix + file.installed;
     ASSERT_TRUE(FileExists(installed));
@@ -113,11 +123,8 @@ TEST_F(InstallTest, InstallsProgramsManualPagesAndExamples) {
 }
 
 TEST_F(InstallTest, InstalledProgramsAssembleAndRunTheInstalledExamples) {
-  std::string cmake = hosttools::CMakeTool(build_, "CMAKE_COMMAND", "cmake");
-  ASSERT_FALSE(cmake.empty()) << "cmake not found";
-  std::string prefix = scratch_ + "/prefix";
-  auto install = hosttools::RunWithoutInput({cmake, "--install", build_, "--prefix", prefix});
-  ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
+  std::string prefix = InstallIntoPrefix();
+  ASSERT_FALSE(prefix.empty());
 
   for (const Example& example : kExamples) {
     SCOPED_TRACE(example.source);
@@ -241,16 +248,9 @@ TEST_F(InstallTest, DebianPackageNamesTheConfiguredMaintainer) {
 // Each editor file is installed, byte for byte, where that editor looks when
 // the prefix is /usr.
 TEST_F(InstallTest, InstallsTheEditorFilesWhereTheEditorsLook) {
-  std::string cmake = hosttools::CMakeTool(build_, "CMAKE_COMMAND", "cmake");
-  ASSERT_FALSE(cmake.empty()) << "cmake not found";
-  std::string prefix = scratch_ + "/prefix";
-  auto install = hosttools::RunWithoutInput({cmake, "--install", build_, "--prefix", prefix});
-  ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
-  struct Placed {
-    const char* installed;
-    const char* source;
-  };
-  const Placed placed[] = {
+  std::string prefix = InstallIntoPrefix();
+  ASSERT_FALSE(prefix.empty());
+  const InstalledFile placed[] = {
       {"/share/vim/vimfiles/syntax/morwen.vim", "editors/vim/syntax/morwen.vim"},
       {"/share/vim/vimfiles/ftdetect/morwen.vim", "editors/vim/ftdetect/morwen.vim"},
       {"/share/nano/morwen.nanorc", "editors/nano/morwen.nanorc"},
@@ -261,7 +261,7 @@ TEST_F(InstallTest, InstallsTheEditorFilesWhereTheEditorsLook) {
        "editors/vscode/syntaxes/morwen.tmLanguage.json"},
       {"/share/doc/dlx-toolchain/copyright", "packaging/copyright"},
   };
-  for (const Placed& file : placed) {
+  for (const InstalledFile& file : placed) {
     SCOPED_TRACE(file.installed);
     ASSERT_TRUE(FileExists(prefix + file.installed));
     EXPECT_EQ(ReadFileBytes(prefix + file.installed),
@@ -273,11 +273,8 @@ TEST_F(InstallTest, InstallsTheEditorFilesWhereTheEditorsLook) {
 // to a working folder and assemble there; the code file of sum.s is the one
 // shipped beside it.
 TEST_F(InstallTest, InstalledExamplesAssembleInACopiedWorkingFolder) {
-  std::string cmake = hosttools::CMakeTool(build_, "CMAKE_COMMAND", "cmake");
-  ASSERT_FALSE(cmake.empty()) << "cmake not found";
-  std::string prefix = scratch_ + "/prefix";
-  auto install = hosttools::RunWithoutInput({cmake, "--install", build_, "--prefix", prefix});
-  ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
+  std::string prefix = InstallIntoPrefix();
+  ASSERT_FALSE(prefix.empty());
   std::string work = scratch_ + "/dlx-examples";
   auto copy = hosttools::RunWithoutInput(
       {hosttools::FindOnPath("cp"), "-r", prefix + kDocFolder + "/examples", work});

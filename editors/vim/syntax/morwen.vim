@@ -16,8 +16,6 @@ let s:cpo_save = &cpo
 set cpo&vim
 
 " A word is everything up to a blank, a tab, a line end, "*" or ":".
-syntax iskeyword 33-41,43-57,59-255
-
 " Where a statement may start: at the start of a line, after blanks or
 " after the ":" of a label.
 let s:start = '\%(^\|[ \t:]\)\@<='
