@@ -65,6 +65,10 @@ const Place kPlaces[] = {
     {25, 9, "NOP", "morwenInstruction0", "keyword.other.mnemonic.morwen"},
     // the blanks after NOP belong to it, so DSX meets none: a word
     {26, 9, "DSX", "morwenGluedWord", "entity.name.function.call.morwen"},
+    // a parameter, and a keyword, at the end of a line
+    {28, 18, "$3", "morwenParameter", "variable.parameter.macro.morwen"},
+    // a whole keyword after NOP is still a keyword
+    {30, 1, "ME", "morwenMacroEnd", "keyword.control.directive.macro.morwen"},
 };
 
 }  // namespace editorplaces
