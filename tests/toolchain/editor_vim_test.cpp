@@ -82,13 +82,14 @@ TEST_F(VimSyntax, OtherAssemblersFilesKeepTheTypeVimGivesThem) {
     const char* filetype;
   };
   const Case cases[] = {
-      {"gas.s", "asm"},        // comma-separated operands
-      {"motorola.s", "asm"},   // "*" comments, but no statement of this language
-      {"nasm.inc", "pov"},     // Vim's own choice for an unknown .inc
+      {"foreign/gas.s", "asm"},       // comma-separated operands
+      {"foreign/motorola.s", "asm"},  // "*" comments, but no statement of this language
+      {"foreign/nasm.inc", "pov"},    // Vim's own choice for an unknown .inc
+      {"marked.inc", "morwen"},       // no telling statement, but asmsyntax=morwen
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    VimView view = OpenInVim(kSourceRoot + "/tests/fixtures/editors/foreign/" + c.file);
+    VimView view = OpenInVim(kSourceRoot + "/tests/fixtures/editors/" + c.file);
     EXPECT_EQ(view.exit_code, 0);
     EXPECT_EQ(view.filetype, c.filetype);
   }
