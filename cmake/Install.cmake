@@ -65,13 +65,13 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/editors/vscode/
 
 # The default passes the package checks; a packager sets the real one with
 # -DDLX_PACKAGE_MAINTAINER="Name <address>".
-set(DLX_PACKAGE_MAINTAINER "The DLX toolchain developers <dlx-toolchain@example.org>"
+set(DLX_DEFAULT_MAINTAINER "The DLX toolchain developers <dlx-toolchain@example.org>")
+set(DLX_PACKAGE_MAINTAINER ${DLX_DEFAULT_MAINTAINER}
     CACHE STRING "Maintainer field of the Debian package")
 # A build folder configured before this default keeps the old one, which the
 # checks refuse.
 if(DLX_PACKAGE_MAINTAINER STREQUAL "DLX toolchain developers <dlx-toolchain@localhost>")
-  set_property(CACHE DLX_PACKAGE_MAINTAINER PROPERTY VALUE
-               "The DLX toolchain developers <dlx-toolchain@example.org>")
+  set_property(CACHE DLX_PACKAGE_MAINTAINER PROPERTY VALUE ${DLX_DEFAULT_MAINTAINER})
 endif()
 
 set(CPACK_GENERATOR DEB)
