@@ -70,12 +70,14 @@ struct LoopState {
   Word pc;
   Word left;           // steps still to run
   Word data_accesses;  // LW and SW bus accesses
+  bool halted;         // a step left pc where it was (with kStopAtHalt)
 };
 
 // Runs inside one region from s.pc until the steps are used up, pc reaches
-// `target` (with kStopAtTarget), or pc leaves the region; s.pc is then
-// the next instruction's address.
-template <bool kStopAtTarget>
+// `target` (with kStopAtTarget), a taken branch or jump goes to its own
+// address (with kStopAtHalt), or pc leaves the region; s.pc is then the
+// next instruction's address.
+template <bool kStopAtTarget, bool kStopAtHalt>
 void RunInRegion(LoopState& s, const CodeRegion& region, const MemoryView& memory, Word target) {
   static const void* const kHandlers[] = {
       &&undecoded, &&nothing, &&slli, &&srli, &&sub,  &&add,  &&op_xor, &&op_or,
@@ -103,9 +105,20 @@ void RunInRegion(LoopState& s, const CodeRegion& region, const MemoryView& memor
     goto *kHandlers[static_cast<unsigned>(d.op)];                     \
   } while (0)
 
+  // The halt stop: the step that went to its own address is counted.
+#define HALT_IF(condition)                                            \
+  do {                                                                \
+    if (kStopAtHalt && (condition)) {                                 \
+      --ip;                                                           \
+      s.halted = true;                                                \
+      goto leave;                                                     \
+    }                                                                 \
+  } while (0)
+
   // A branch: `offset` words from the instruction after it.
 #define BRANCH(offset)                                                \
   do {                                                                \
+    HALT_IF((offset) == -1);                                          \
     const Word index = static_cast<Word>(ip - first) + static_cast<Word>(offset); \
     if (index >= region.size) {                                       \
       s.pc = region.base + index;                                     \
@@ -118,6 +131,7 @@ void RunInRegion(LoopState& s, const CodeRegion& region, const MemoryView& memor
 #define JUMP(destination)                                             \
   do {                                                                \
     const Word next_pc = (destination);                               \
+    HALT_IF(next_pc == region.base + static_cast<Word>(ip - first) - 1); \
     if (next_pc - region.base >= region.size) {                       \
       s.pc = next_pc;                                                 \
       goto left_region;                                               \
@@ -211,23 +225,26 @@ left_region:
 #undef DISPATCH
 #undef JUMP
 #undef BRANCH
+#undef HALT_IF
 }
 
 // Runs up to `count` steps; with kStopAtTarget it stops before a step when
-// pc equals `target`.
-template <bool kStopAtTarget>
-void RunLoop(Word count, Word target) {
+// pc equals `target`, with kStopAtHalt after a step that left pc where it
+// was. Returns true when it stopped for that.
+template <bool kStopAtTarget, bool kStopAtHalt>
+bool RunLoop(Word count, Word target) {
   const MemoryView memory{eprom, eprom_decoded, ram, ram_decoded, ramsize};
   LoopState s;
   std::memcpy(s.r, machine.reg, sizeof s.r);
   s.pc = static_cast<Word>(machine.pc);
   s.left = count;
   s.data_accesses = 0;
+  s.halted = false;
 
-  while (s.left != 0 && !(kStopAtTarget && s.pc == target)) {
+  while (s.left != 0 && !(kStopAtTarget && s.pc == target) && !s.halted) {
     const CodeRegion region = RegionOf(s.pc, memory);
     if (region.entries) {
-      RunInRegion<kStopAtTarget>(s, region, memory, target);
+      RunInRegion<kStopAtTarget, kStopAtHalt>(s, region, memory, target);
     } else {
       // Outside memory every word reads $FFFFFFFF, which does nothing.
       ++s.pc;
@@ -240,14 +257,25 @@ void RunLoop(Word count, Word target) {
   machine.steps += executed;
   machine.busaccesses += executed + s.data_accesses;
   NoteDecodedEntriesWritten();
+  return s.halted;
 }
 
 }  // namespace
 
-void RunSteps(std::uint32_t count) { RunLoop<false>(count, 0); }
+void RunSteps(std::uint32_t count, bool* halted) {
+  if (halted) {
+    *halted = RunLoop<false, true>(count, 0);
+  } else {
+    RunLoop<false, false>(count, 0);
+  }
+}
 
-bool RunUntil(std::int32_t target, std::uint32_t count) {
-  RunLoop<true>(count, static_cast<Word>(target));
+bool RunUntil(std::int32_t target, std::uint32_t count, bool* halted) {
+  if (halted) {
+    *halted = RunLoop<true, true>(count, static_cast<Word>(target));
+  } else {
+    RunLoop<true, false>(count, static_cast<Word>(target));
+  }
   return machine.pc == target;
 }
 

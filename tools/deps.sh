@@ -1,6 +1,6 @@
 # Sourced by the set-up scripts: installs the Debian packages the build and
 # the tests need, each only when it is absent.
-dlx_packages="cmake make g++ flex libgtest-dev groff-base dpkg-dev $*"
+dlx_packages="cmake make g++ flex libgtest-dev groff-base dpkg-dev nlohmann-json3-dev $*"
 
 dlx_install_missing() {
   missing=""
