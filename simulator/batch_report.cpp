@@ -23,15 +23,17 @@ Word Watch(const Expectation& expectation) {
   return mem_read(expectation.where);
 }
 
+// An empty range still shows its address, on a row of its own.
 void AppendDump(std::string& text, const DumpWords& dump) {
+  append_printf(text, msg::kReportDumpAddress, static_cast<ul>(dump.address));
   for (std::size_t k = 0; k < dump.words.size(); ++k) {
-    if (k % kDumpRowWords == 0) {
-      if (k != 0) text += msg::kReportDumpEnd;
+    if (k != 0 && k % kDumpRowWords == 0) {
+      text += msg::kReportDumpEnd;
       append_printf(text, msg::kReportDumpAddress, static_cast<ul>(dump.address + k));
     }
     append_printf(text, msg::kReportDumpWord, static_cast<ul>(dump.words[k]));
   }
-  if (!dump.words.empty()) text += msg::kReportDumpEnd;
+  text += msg::kReportDumpEnd;
 }
 
 }  // namespace
