@@ -108,11 +108,7 @@ void RunInRegion(LoopState& s, const CodeRegion& region, const MemoryView& memor
   // The halt stop: the step that went to its own address is counted.
 #define HALT_IF(condition)                                            \
   do {                                                                \
-    if (kStopAtHalt && (condition)) {                                 \
-      --ip;                                                           \
-      s.halted = true;                                                \
-      goto leave;                                                     \
-    }                                                                 \
+    if (kStopAtHalt && (condition)) goto halt;                        \
   } while (0)
 
   // A branch: `offset` words from the instruction after it.
@@ -217,6 +213,10 @@ slei:
 leave_region:  // the sentinel: the step belongs to the next region
   --ip;
   ++left;
+  goto leave;
+halt:  // pc stays at the branch or jump that went to itself
+  --ip;
+  s.halted = true;
 leave:
   s.pc = region.base + static_cast<Word>(ip - first);
 left_region:
