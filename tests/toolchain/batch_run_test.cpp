@@ -364,6 +364,30 @@ TEST_F(BatchRun, JsonTextAndCommandLoopAgree) {
   }
 }
 
+// A report or trace that cannot be written is no silent success.
+TEST_F(BatchRun, OutputThatCannotBeWrittenEndsWithStatus74) {
+  if (!testsupport::FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const struct {
+    std::string command;
+    std::string err;
+  } cases[] = {
+      {"exec \"$0\" --run count.cod >/dev/full", kLoadedCount + "tirrel: cannot write the report\n"},
+      {"exec \"$0\" --run --report json count.cod >/dev/full",
+       kLoadedCount + "tirrel: cannot write the report\n"},
+      {"exec \"$0\" --run --trace /dev/full count.cod",
+       kLoadedCount + "tirrel: cannot write the trace \"/dev/full\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    testsupport::RunOptions options;
+    options.cwd = dir_;
+    options.input_from_null = true;
+    auto result = testsupport::Run({"/bin/sh", "-c", c.command, TIRREL_BIN}, options);
+    EXPECT_EQ(result.exit_code, 74);
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+
 // eprom.cod is loaded first when it is there, and the named file over it.
 TEST_F(BatchRun, LoadsTheDefaultCodeFileWhenPresent) {
   WriteFileBytes(Path("eprom.cod"), ".CODE\n0x00000010\n0x00000001\n0x2C090009\n");
