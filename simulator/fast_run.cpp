@@ -7,6 +7,7 @@
 // single shared dispatch jump the processor mispredicts nearly every step
 // of a loop that mixes instructions, which costs a factor of three and more.
 #include <cstring>
+#include <vector>
 
 #include "core.h"
 #include "memory.h"
@@ -71,12 +72,26 @@ struct LoopState {
   Word left;           // steps still to run
   Word data_accesses;  // LW and SW bus accesses
   bool halted;         // a step left pc where it was (with kStopAtHalt)
+  std::vector<Decoded*> self_branches;  // entries turned into stops (kStopAtHalt)
 };
 
+// The halt stop costs nothing per taken branch: with kStopAtHalt a branch
+// to its own address is decoded as the sentinel, which leaves the region
+// loop before the branch, and StepSelfBranch runs it outside. Jumps
+// through a register are checked where they jump. This decoder stays out
+// of line: inlined, it makes the region loop keep ip on the stack.
+[[gnu::noinline]] void DecodeStoppingAtSelfBranches(Decoded* entry, Word word, LoopState& s) {
+  *entry = DecodeWord(word);
+  if ((entry->op == Op::kBeqz || entry->op == Op::kBnez) && entry->imm == -1) {
+    s.self_branches.push_back(entry);
+    *entry = kSentinel;
+  }
+}
+
 // Runs inside one region from s.pc until the steps are used up, pc reaches
-// `target` (with kStopAtTarget), a taken branch or jump goes to its own
-// address (with kStopAtHalt), or pc leaves the region; s.pc is then the
-// next instruction's address.
+// `target` (with kStopAtTarget), a jump goes to its own address or a branch
+// to its own address is next (with kStopAtHalt), or pc leaves the region;
+// s.pc is then the next instruction's address.
 template <bool kStopAtTarget, bool kStopAtHalt>
 void RunInRegion(LoopState& s, const CodeRegion& region, const MemoryView& memory, Word target) {
   static const void* const kHandlers[] = {
@@ -114,7 +129,6 @@ void RunInRegion(LoopState& s, const CodeRegion& region, const MemoryView& memor
   // A branch: `offset` words from the instruction after it.
 #define BRANCH(offset)                                                \
   do {                                                                \
-    HALT_IF((offset) == -1);                                          \
     const Word index = static_cast<Word>(ip - first) + static_cast<Word>(offset); \
     if (index >= region.size) {                                       \
       s.pc = region.base + index;                                     \
@@ -140,7 +154,11 @@ void RunInRegion(LoopState& s, const CodeRegion& region, const MemoryView& memor
 undecoded:  // decode, then execute the same step again
   --ip;
   ++left;
-  *ip = DecodeWord(region.words[ip - first]);
+  if (kStopAtHalt) {
+    DecodeStoppingAtSelfBranches(ip, region.words[ip - first], s);
+  } else {
+    *ip = DecodeWord(region.words[ip - first]);
+  }
   DISPATCH();
 nothing:
   DISPATCH();
@@ -228,6 +246,31 @@ left_region:
 #undef HALT_IF
 }
 
+// Runs the branch to its own address that the region loop stopped before,
+// if that is why it stopped: taken, it is the halt.
+template <bool kStopAtTarget>
+void StepSelfBranch(LoopState& s, const CodeRegion& region, Word target) {
+  if (s.halted || s.left == 0 || (kStopAtTarget && s.pc == target)) return;
+  const Word index = s.pc - region.base;
+  if (index >= region.size || region.entries[index].op != Op::kLeaveRegion) return;
+  const Word word = region.words[index];
+  const bool taken = (s.r[dlx::rs1(word)] == 0) == (dlx::opcode(word) == dlx::kOpBeqz);
+  --s.left;
+  if (taken) {
+    s.halted = true;
+  } else {
+    ++s.pc;
+  }
+}
+
+// Gives the entries that stood for branches to themselves back to the
+// decoder, so that later runs without the halt stop execute them.
+void ForgetSelfBranches(const std::vector<Decoded*>& entries) {
+  for (Decoded* entry : entries) {
+    if (entry->op == Op::kLeaveRegion) entry->op = Op::kUndecoded;
+  }
+}
+
 // Runs up to `count` steps; with kStopAtTarget it stops before a step when
 // pc equals `target`, with kStopAtHalt after a step that left pc where it
 // was. Returns true when it stopped for that.
@@ -245,6 +288,7 @@ bool RunLoop(Word count, Word target) {
     const CodeRegion region = RegionOf(s.pc, memory);
     if (region.entries) {
       RunInRegion<kStopAtTarget, kStopAtHalt>(s, region, memory, target);
+      if (kStopAtHalt) StepSelfBranch<kStopAtTarget>(s, region, target);
     } else {
       // Outside memory every word reads $FFFFFFFF, which does nothing.
       ++s.pc;
@@ -257,6 +301,7 @@ bool RunLoop(Word count, Word target) {
   machine.steps += executed;
   machine.busaccesses += executed + s.data_accesses;
   NoteDecodedEntriesWritten();
+  ForgetSelfBranches(s.self_branches);
   return s.halted;
 }
 

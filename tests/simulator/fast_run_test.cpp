@@ -192,12 +192,20 @@ TEST_F(FastRunTest, HaltStopsAfterTheSameStepAsSingleSteps) {
         halted_by_steps = machine.pc == before;
       }
       const State reference = Capture();
+      for (int i = 0; i < 100; ++i) tirrel::Step();
+      const State continued = Capture();
 
       prepare();
       bool halted = !halted_by_steps;
       tirrel::RunSteps(count, &halted);
       EXPECT_EQ(Capture(), reference) << "RunSteps";
       EXPECT_EQ(halted, halted_by_steps) << "RunSteps";
+      // Nothing of the halt stop stays behind for runs without it.
+      for (Word a = 0; a < kCodeWords; ++a) {
+        ASSERT_NE(tirrel::eprom_decoded[a].op, tirrel::Op::kLeaveRegion) << "entry " << a;
+      }
+      tirrel::RunSteps(100);
+      EXPECT_EQ(Capture(), continued) << "RunSteps after the halt";
 
       // A target that is never reached leaves the same stop.
       prepare();
