@@ -1,6 +1,5 @@
-// Block: a run of program lines of one kind ("Prg", "DS", "DC", "REM",
-// "File", or "Makro: " and a macro name for a call) with its start address
-// and its length in words.
+// Block: a run of program lines of one kind (a kind text of block_kind.h)
+// with its start address and its length in words.
 #pragma once
 
 #include <cstdint>

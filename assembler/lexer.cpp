@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "block_kind.h"
 #include "global.h"
 #include "lexer_build.h"
 #include "scanit.h"
@@ -15,7 +16,7 @@ int arg_number = 0;
 char argument[kMaxArguments][kArgWidth];
 unsigned long translated_arg[kMaxArguments];
 
-char akt_makro_name[kNameWidth + 1] = "MAIN";
+char akt_makro_name[kNameWidth + 1] = {'M', 'A', 'I', 'N'};
 char pre_makro_name[kNameWidth + 1] = "";
 Makro* akt_makro = nullptr;
 long akt_block_nr = -1;
@@ -33,14 +34,6 @@ int yywrap() { return 1; }
 
 namespace {
 
-constexpr char kMain[] = "MAIN";
-constexpr char kPrg[] = "Prg";
-constexpr char kDs[] = "DS";
-constexpr char kDc[] = "DC";
-constexpr char kRem[] = "REM";
-constexpr char kFile[] = "File";
-constexpr char kCallPrefix[] = "Makro: ";
-constexpr std::size_t kCallPrefixLength = sizeof kCallPrefix - 1;
 constexpr char kConstantRemarkStart[] = "=  ";
 // A constant definition keeps its name and its remark in these argument slots.
 constexpr int kConstantNameSlot = 2;
@@ -53,8 +46,8 @@ Makro* main_makro = nullptr;  // MAIN's element in makros
 // ended with a line end.
 char last_input_byte = '\n';
 
-bool IsKind(const Block* block, const char* kind) {
-  return block && std::strcmp(block->GetArt(), kind) == 0;
+bool IsKind(const Block* block, BlockKind kind) {
+  return block && HasKind(block->GetArt(), kind);
 }
 
 int LastLineIndex() { return akt_block->GetProgZeileListe().anzahl - 1; }
@@ -109,7 +102,7 @@ void FillOrAddStatementLine(const char* text) {
 
 // The whole matched text is evaluated; only its stored copy is cut.
 bool EvaluateValue(const char* text, unsigned long* value) {
-  return TranslateArgs(text, kArgValue, value, kMain) == 1;
+  return TranslateArgs(text, kArgValue, value, kMainName) == 1;
 }
 
 void ExpectStatementArguments(int count, const char* word) {
@@ -125,7 +118,7 @@ void FillValueZero() {
 }
 
 void CallMacro(const char* word) {
-  if (std::strcmp(akt_befehl_name, kMain) == 0)
+  if (IsMainName(akt_befehl_name))
     verbose_error(kErrorMainCalled, word, src_line_number);
   Makro* called = FindMakro(akt_befehl_name);
   if (!called) verbose_error(kErrorUnknownWord, word, src_line_number);
@@ -179,7 +172,7 @@ void RestoreLastInputByte(char byte) { last_input_byte = byte; }
 bool InputEndedWithLineEnd() { return last_input_byte == '\n'; }
 
 void StartBuilding() {
-  CopyText(akt_makro_name, kNameWidth, kMain);
+  CopyText(akt_makro_name, kNameWidth, kMainName);
   pre_makro_name[0] = '\0';
   akt_block_nr = -1;
   pre_block_nr = 0;
@@ -191,7 +184,7 @@ void StartBuilding() {
   src_line_number = 1;
   arg_list_anzahl = arg_number = 0;
   ForgetMakroIndex();
-  makros.Append(Makro(kMain, 0));
+  makros.Append(Makro(kMainName, 0));
   akt_makro = main_makro = &makros[makros.anzahl - 1];
 }
 
@@ -246,7 +239,7 @@ void SetPc() {
     DropLastLine();
     read_label = 0;
   }
-  OpenBlock(kPrg, static_cast<long>(value), 0, false);
+  OpenBlock(kKindProgram, static_cast<long>(value), 0, false);
   pc = value;
 }
 
@@ -254,7 +247,7 @@ void Reserve() {
   std::uint32_t size = static_cast<std::uint32_t>(translated_arg[0]);
   std::uint32_t fill = static_cast<std::uint32_t>(translated_arg[1]);
   bool label_line = read_label;
-  OpenBlock(kDs, static_cast<long>(pc), static_cast<long>(size), true);
+  OpenBlock(kKindReserve, static_cast<long>(pc), static_cast<long>(size), true);
   if (label_line) {
     akt_block->ReplaceProgZeile(NumberLine(size), LastLineIndex(), 2);
   } else {
@@ -268,14 +261,14 @@ void Reserve() {
 }
 
 void DataWord() {
-  if (!akt_block) verbose_warn(kWarningNoBlockForStatement, kDc, src_line_number);
-  if (!IsKind(akt_block, kDc)) OpenBlock(kDc, static_cast<long>(pc), 0, true);
+  if (!akt_block) verbose_warn(kWarningNoBlockForStatement, kKindData, src_line_number);
+  if (!IsKind(akt_block, BlockKind::kData)) OpenBlock(kKindData, static_cast<long>(pc), 0, true);
   FillOrAddStatementLine(argument[0]);
   read_label = 0;
   ++pc;
 }
 
-bool MacroDefinitionOpen() { return std::strcmp(pre_makro_name, kMain) == 0; }
+bool MacroDefinitionOpen() { return IsMainName(pre_makro_name); }
 
 void CheckNoMacroOpen() {
   if (MacroDefinitionOpen()) verbose_error(kErrorNestedMacro, akt_makro_name, src_line_number);
@@ -297,13 +290,13 @@ void MacroStart(const char* count_text) {
   makros.Append(Makro(name, 0));
   akt_makro = &makros[makros.anzahl - 1];
   akt_makro->SetParaZahl(*digit - '0');
-  akt_makro->AppendBlock(Block(0, 0, kPrg));
+  akt_makro->AppendBlock(Block(0, 0, kKindProgram));
   akt_block = &akt_makro->GetBlock(0);
 }
 
 void MacroEnd() {
   if (!MacroDefinitionOpen()) verbose_error(kErrorNestedMacro, pre_makro_name, src_line_number);
-  CopyText(akt_makro_name, kNameWidth, kMain);
+  CopyText(akt_makro_name, kNameWidth, kMainName);
   pre_makro_name[0] = '\0';
   akt_block_nr = pre_block_nr;
   pre_block_nr = 0;
@@ -317,7 +310,7 @@ void MacroEnd() {
   akt_block = akt_block_nr >= 0 ? &akt_makro->GetBlock(akt_block_nr) : nullptr;
 }
 
-void FileDirectiveStart() { OpenBlock(kFile, static_cast<long>(pc), 1, true); }
+void FileDirectiveStart() { OpenBlock(kKindFile, static_cast<long>(pc), 1, true); }
 
 void FileDirectiveName(const char* name) {
   ProgZeile line = TextLine(name, "", "", 1);
@@ -335,7 +328,7 @@ void FileDirectiveName(const char* name) {
 void ConstantStart(const char* text) {
   CopyUntil(argument[kConstantNameSlot], kArgTextWidth, text, ':');
   CopyText(argument[kConstantRemarkSlot], kArgTextWidth, kConstantRemarkStart);
-  OpenBlock(kRem, static_cast<long>(pc), 0, false);
+  OpenBlock(kKindRemark, static_cast<long>(pc), 0, false);
 }
 
 void ConstantValue(const char* text) {
@@ -372,9 +365,9 @@ void DefineLabel(const char* text) {
 }
 
 void Comment(const char* text) {
-  bool in_rem = IsKind(akt_block, kRem);
+  bool in_rem = IsKind(akt_block, BlockKind::kRemark);
   if (!akt_block || (!in_rem && (!append_rem || akt_block->GetProgZeileListe().anzahl == 0))) {
-    OpenBlock(kRem, static_cast<long>(pc), 0, false);
+    OpenBlock(kKindRemark, static_cast<long>(pc), 0, false);
     append_rem = 0;
     in_rem = true;
   }
@@ -393,15 +386,15 @@ void LineEnd() {
   append_rem = 0;
   ++src_line_number;
   // Empty lines between comments stay in their block, so listings keep them.
-  if (IsKind(akt_block, kRem) && akt_block->GetProgZeileListe().anzahl > 0)
+  if (IsKind(akt_block, BlockKind::kRemark) && akt_block->GetProgZeileListe().anzahl > 0)
     akt_block->AppendProgZeile(TextLine("", "", "", 0));
 }
 
 void StatementWord(const char* word) {
   CopyText(akt_befehl_name, kNameWidth, word);
-  if (!IsKind(akt_block, kPrg)) {
+  if (!IsKind(akt_block, BlockKind::kProgram)) {
     if (!akt_block) verbose_warn(kWarningNoBlockForStatement, word, src_line_number);
-    OpenBlock(kPrg, static_cast<long>(pc), 0, true);
+    OpenBlock(kKindProgram, static_cast<long>(pc), 0, true);
   }
   const Befehl* row = FindBefehl(akt_befehl_name);
   if (!row) {
@@ -418,7 +411,7 @@ void StatementWord(const char* word) {
 void StatementEnd() {
   ProgZeile& line = akt_block->GetProgZeile(static_cast<int>(akt_block->GetLange() - 1));
   for (int i = 0; i < arg_list_anzahl; ++i) line.AppendCode(argument[i]);
-  if (std::strncmp(akt_block->GetArt(), kCallPrefix, kCallPrefixLength) != 0) return;
+  if (!IsKind(akt_block, BlockKind::kCall)) return;
   pc += static_cast<std::uint32_t>(FindMakro(akt_befehl_name)->GetLange());
-  OpenBlock(kPrg, static_cast<long>(pc), 0, false);
+  OpenBlock(kKindProgram, static_cast<long>(pc), 0, false);
 }

@@ -10,31 +10,15 @@
 #include "block.h"
 #include "lexer.h"
 #include "makro.h"
+#include "message_numbers.h"
 #include "textfield.h"
-
-// Error numbers raised while the source is read.
-constexpr int kErrorUnknownWord = 1;
-constexpr int kErrorTooManyArguments = 2;
-constexpr int kErrorWrongArgument = 3;
-constexpr int kErrorUndefinedValue = 4;
-constexpr int kErrorMacroRedefined = 5;
-constexpr int kErrorIncludeNotOpened = 6;
-constexpr int kErrorMainCalled = 8;
-constexpr int kErrorNestedMacro = 9;
-constexpr int kErrorMacroNotFinished = 10;
-constexpr int kErrorIncludeOverflow = 12;
-constexpr int kErrorMacroCallsItself = 13;
-constexpr int kErrorLabelRedefined = 51;
-constexpr int kWarningNoBlockForStatement = 1;
-constexpr int kWarningNoBlockForLabel = 7;
-constexpr int kProgressIncludeEndsInMacro = 9;
 
 /// Exit status when the scanner's input machinery fails.
 constexpr int kExitScannerFailure = 2;
 
 // Building state: the macro and block being filled and the address counter.
 extern char akt_makro_name[kNameWidth + 1];
-extern char pre_makro_name[kNameWidth + 1];  ///< "MAIN" while a definition is open
+extern char pre_makro_name[kNameWidth + 1];  ///< the main program's name while a definition is open
 extern Makro* akt_makro;
 extern long akt_block_nr;  ///< -1 while the macro has no block
 extern long pre_block_nr;

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "message_numbers.h"
+
 namespace msg {
 
 /// The usage text, line by line as printed.

@@ -5,10 +5,8 @@
 #include <cstdint>
 #include <ostream>
 
+#include "message_numbers.h"
 #include "textfield.h"
-
-constexpr int kErrorCodeTooLong = 202;
-constexpr int kWarningRemTooLong = 10;
 
 class ProgZeile {
  public:

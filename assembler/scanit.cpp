@@ -18,28 +18,9 @@ namespace {
 // leaves; written out because every word of every line passes through here.
 inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-constexpr int kErrorDataValue = 100;
-constexpr int kErrorArgumentType = 101;
-constexpr int kErrorBlockType = 102;
-constexpr int kErrorMacroArgument = 104;
-constexpr int kErrorMainArgument = 105;
-constexpr int kErrorMacroCallsItself = 13;
-
-constexpr char kMain[] = "MAIN";
-constexpr char kCallPrefix[] = "Makro: ";
-constexpr std::size_t kCallPrefixLength = sizeof kCallPrefix - 1;
-
 constexpr int kParams = 8;                        // "$1" .. "$8"
 constexpr std::size_t kWordLength = kArgWidth - 1;  // an argument word keeps 29 characters
 constexpr std::size_t kCodeLength = kTextWidth - 1;  // a rebuilt code text keeps 79
-
-// Descriptor kinds of the instruction table and where each puts its value.
-constexpr int kKindImmediate = 5;
-constexpr int kKindRegisterRs1 = 7;
-constexpr int kKindRegisterRd = 8;
-constexpr int kKindRegisterRs2 = 9;
-constexpr int kSize16 = 0x10;
-constexpr int kSize24 = 0x20;
 
 // The parameter texts of one translation; all null while MAIN is translated.
 struct Params {
@@ -69,13 +50,7 @@ int SplitWords(const char* text, char (*words)[kArgWidth], int count) {
   return stored;
 }
 
-Makro& MakroNamed(const char* name) {
-  Makro* makro = FindMakro(name);
-  if (!makro) verbose_error(kErrorWrongIndex, "NONE", -1);  // as indexing a failed search
-  return *makro;
-}
-
-bool IsMain(const Makro& makro) { return std::strcmp(makro.GetName(), kMain) == 0; }
+bool IsMain(const Makro& makro) { return IsMainName(makro.GetName()); }
 
 // ---- Line encoding --------------------------------------------------------
 
@@ -104,8 +79,8 @@ void Substitute(char* slot, const Params& params) {
 }
 
 unsigned long ImmediateMask(int size) {
-  if (size & kSize16) return 0x0000FFFFul;
-  if (size & kSize24) return 0x00FFFFFFul;
+  if (size & kArgSize16) return dlx::kImmMask;
+  if (size & kArgSize24) return 0x00FFFFFFul;
   return 0xFFFFFFFFul;
 }
 
@@ -114,20 +89,15 @@ unsigned long ImmediateMask(int size) {
 bool Evaluate(const char* slot, int kind, const char* makro, const Befehl& befehl, int k,
               unsigned long* value, unsigned long* mask) {
   unsigned long raw = 0;
-  int shift;
-  switch (kind) {
-    case kKindRegisterRs1: shift = 21; *mask = 0x03E00000ul; break;
-    case kKindRegisterRd: shift = 16; *mask = 0x001F0000ul; break;
-    case kKindRegisterRs2: shift = 11; *mask = 0x0000F800ul; break;
-    case kKindImmediate: {
-      *mask = ImmediateMask(befehl.GetSize(k));
-      int ok = TranslateArgs(slot, kArgValue, &raw, makro);
-      *value = raw;
-      return ok != 0;
-    }
-    default:
-      verbose_error(kErrorArgumentType, "NONE", kind);
+  if (kind == kFieldImmediate) {
+    *mask = ImmediateMask(befehl.GetSize(k));
+    int ok = TranslateArgs(slot, kArgValue, &raw, makro);
+    *value = raw;
+    return ok != 0;
   }
+  const int shift = RegisterFieldShift(kind);
+  if (shift < 0) verbose_error(kErrorArgumentType, "NONE", kind);
+  *mask = static_cast<unsigned long>(dlx::kRegMask) << shift;
   // Registers name no label, so no macro needs to be searched for them.
   int ok = TranslateArgs(slot, kArgRegister, &raw, nullptr);
   *value = (raw << shift) & *mask;
@@ -223,7 +193,7 @@ std::vector<const Makro*>& ExpansionStack() {
 void ExpandCall(Makro& caller, int index, unsigned long base, const Params& params) {
   Block& call = caller.GetBlock(index);
   char callee_name[kNameWidth + 1];
-  CopyText(callee_name, kNameWidth, call.GetArt() + kCallPrefixLength);
+  CopyText(callee_name, kNameWidth, CalledMakroName(call.GetArt()));
   const long at = call.GetAdresse();
   char words[kParams][kArgWidth];
   SplitWords(call.GetProgZeile(0).GetCode(), words, kParams);  // taken as written
@@ -267,7 +237,7 @@ void EvaluateData(Block& block, bool reserve) {
   for (int i = 0; i < lines.anzahl; ++i) {
     ProgZeile& line = lines[i];
     unsigned long value = 0;
-    if (!TranslateArgs(line.GetCode(), kArgValue, &value, kMain))
+    if (!TranslateArgs(line.GetCode(), kArgValue, &value, kMainName))
       verbose_error(kErrorDataValue, line.GetCode(), i);
     line.SetHexCode(value);
     line.SetUbersetzt(1);
@@ -292,21 +262,26 @@ Block& TranslateBlock(const char* makro, int block, unsigned long base, const ch
   Block& current = owner.GetBlock(block);
   if (current.GetUbersetzt()) return current;
 
-  const char* art = current.GetArt();
-  if (std::strcmp(art, "Prg") == 0) {
-    const Params params = Pack(p1, p2, p3, p4, p5, p6, p7, p8);
-    for (int i = 0; i < current.GetProgZeileListe().anzahl; ++i)
-      EncodeLine(owner, current, i, base, params);
-  } else if (std::strcmp(art, "File") == 0) {
-    // the lexer marked the file name translated
-  } else if (std::strcmp(art, "DS") == 0) {
-    EvaluateData(current, true);
-  } else if (std::strcmp(art, "DC") == 0) {
-    EvaluateData(current, false);
-  } else if (std::strncmp(art, kCallPrefix, kCallPrefixLength) == 0) {
-    ExpandCall(owner, block, base, Pack(p1, p2, p3, p4, p5, p6, p7, p8));
-  } else if (std::strcmp(art, "REM") != 0) {
-    verbose_error(kErrorBlockType, art, 1);
+  const Params params = Pack(p1, p2, p3, p4, p5, p6, p7, p8);
+  switch (ClassifyKind(current.GetArt())) {
+    case BlockKind::kProgram:
+      for (int i = 0; i < current.GetProgZeileListe().anzahl; ++i)
+        EncodeLine(owner, current, i, base, params);
+      break;
+    case BlockKind::kFile:
+    case BlockKind::kRemark:
+      break;  // the lexer marked the file name translated; comments carry no words
+    case BlockKind::kReserve:
+      EvaluateData(current, true);
+      break;
+    case BlockKind::kData:
+      EvaluateData(current, false);
+      break;
+    case BlockKind::kCall:
+      ExpandCall(owner, block, base, params);
+      break;
+    case BlockKind::kUnknown:
+      verbose_error(kErrorBlockType, current.GetArt(), 1);
   }
   return MakroNamed(makro).GetBlock(block);
 }

@@ -21,6 +21,9 @@ inline constexpr char kAllocatedRam[] = "Allocated %ld longwords (%ld KB) for si
 inline constexpr char kDefaultCodeFile[] = "eprom.cod";
 inline constexpr char kPressReturnStart[] = "\nPress Return to continue (h for help)....";
 
+// Standard output could not be written: one line on standard error.
+inline constexpr char kOutputFailed[] = "Cannot write standard output: %s\n";
+
 // Loader.
 inline constexpr char kCannotOpen[] = "Cannot open file \"%s\".\n";
 inline constexpr char kNotCodeFile[] = "File <%s> not a CODE file.\n";
