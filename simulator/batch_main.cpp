@@ -1,6 +1,8 @@
 #include "batch_main.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -74,9 +76,12 @@ StopReason RunWithTrace(const BatchPlan& plan) {
   return stop;
 }
 
+// A report that did not arrive fails the way the screen's output does.
 void WriteReport(const std::string& text) {
   const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  if (!written || std::fflush(stdout) != 0) throw BatchError{kBatchWriteFailed, msg::kBatchCannotWriteReport};
+  if (!written || std::fflush(stdout) != 0) {
+    throw MakeBatchError(kBatchWriteFailed, msg::kOutputFailed, std::strerror(errno));
+  }
 }
 
 int ExitStatus(const BatchReport& report) {

@@ -131,7 +131,6 @@ inline constexpr char kBatchTwoCodeFiles[] = "tirrel: more than one code file \"
 // Batch runs: files that cannot be used, and output that cannot be written.
 inline constexpr char kBatchNotLabelList[] = "File <%s> not a label list.\n";
 inline constexpr char kBatchCannotCreate[] = "Cannot create file \"%s\".\n";
-inline constexpr char kBatchCannotWriteReport[] = "tirrel: cannot write the report\n";
 inline constexpr char kBatchCannotWriteTrace[] = "tirrel: cannot write the trace \"%s\"\n";
 inline constexpr char kBatchTraceToStandardError[] = "-";
 

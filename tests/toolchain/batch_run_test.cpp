@@ -371,9 +371,9 @@ TEST_F(BatchRun, OutputThatCannotBeWrittenEndsWithStatus74) {
     std::string command;
     std::string err;
   } cases[] = {
-      {"exec \"$0\" --run count.cod >/dev/full", kLoadedCount + "tirrel: cannot write the report\n"},
+      {"exec \"$0\" --run count.cod >/dev/full", kLoadedCount + "Cannot write standard output: No space left on device\n"},
       {"exec \"$0\" --run --report json count.cod >/dev/full",
-       kLoadedCount + "tirrel: cannot write the report\n"},
+       kLoadedCount + "Cannot write standard output: No space left on device\n"},
       {"exec \"$0\" --run --trace /dev/full count.cod",
        kLoadedCount + "tirrel: cannot write the trace \"/dev/full\"\n"},
   };
