@@ -66,7 +66,8 @@ bool WriteSection(std::FILE* out, Makro& main, int index) {
       WriteHeader(out, dlx::kKeywordFile, block.GetAdresse(), block.GetLange());
       return std::fprintf(out, "%s\n", block.GetProgZeile(0).GetCode()) >= 0;
     case BlockKind::kCall: {
-      const PlaceScope call(DiagnosticPlace{block.GetProgZeile(0).GetOrigin(), block.GetExpansion()});
+      const ProgZeile& call_line = block.GetProgZeile(0);
+      const PlaceScope call(DiagnosticPlace{call_line.GetOrigin(), block.GetExpansion()});
       verbose_error(kErrorNotTranslated, art, 1);
     }
     default:

@@ -30,7 +30,9 @@ void verbose_error(int number, const char* text, long line) {
   std::exit(number);
 }
 
-void verbose_warn(int number, const char* text, long line) { verbose_warn_value(number, text, line, 0); }
+void verbose_warn(int number, const char* text, long line) {
+  verbose_warn_value(number, text, line, 0);
+}
 
 void verbose_warn_value(int number, const char* text, long line, long value) {
   if (!warning) return;

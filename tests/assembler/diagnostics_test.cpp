@@ -102,6 +102,30 @@ TEST(Diagnostics, WarningsGoToStandardErrorOnlyWhenSwitchedOn) {
   }
 }
 
+TEST(Diagnostics, WarningsAboutCutValuesNameTheValue) {
+  const struct {
+    int number;
+    const char* text;
+    long value;
+    std::string message;
+  } cases[] = {
+      {20, "70000", 70000, "Line 6: Value 70000 of '70000' does not fit into 16 bits; 0x1170 is kept.\n"},
+      {20, "ram", -40000, "Line 6: Value -40000 of 'ram' does not fit into 16 bits; 0x63C0 is kept.\n"},
+      {21, "far", 36864,
+       "Line 6: Distance 36864 to label 'far' does not fit into 16 bits; the jump misses the "
+       "label.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    warning = 1;
+    ::testing::internal::CaptureStderr();
+    verbose_warn_value(c.number, c.text, 6, c.value);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    warning = 0;
+    EXPECT_EQ(err, "\nWarning number " + std::to_string(c.number) + " occured:\n" + c.message);
+  }
+}
+
 TEST(Diagnostics, ProgressMessagesAreOneLineEachWhateverTheSwitch) {
   const struct {
     int number;
