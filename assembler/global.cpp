@@ -5,10 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "message_numbers.h"
 #include "messages.h"
 
 int verbose = 0;
 int warning = 0;
+
+int ErrorExitStatus(int number) {
+  return number == kErrorUnknownWord ? kExitUnknownWord : number;
+}
 
 void verbose_error(int number, const char* text, long line) {
   if (verbose) {
@@ -17,7 +22,7 @@ void verbose_error(int number, const char* text, long line) {
       std::fputs(msg::FormatMessage(*message, text, line).c_str(), stdout);
   }
   // exit(), not _exit(): whatever was written so far must reach its file.
-  std::exit(number);
+  std::exit(ErrorExitStatus(number));
 }
 
 void verbose_warn(int number, const char* text, long line) {

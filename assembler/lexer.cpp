@@ -230,6 +230,13 @@ void UnexpectedCharacter(const char* text) {
   verbose_error(kErrorUnknownWord, text, src_line_number);
 }
 
+void StatementCutOffAtEnd(const char* word) {
+  // A line end ending the source closes its last line; no line follows it.
+  long last_line = src_line_number;
+  if (InputEndedWithLineEnd() && last_line > 1) --last_line;
+  verbose_error(kErrorLineEndsBeforeArguments, word, last_line);
+}
+
 void WrongArgument(const char* text) { verbose_error(kErrorWrongArgument, text, src_line_number); }
 
 void SetPc() {
@@ -338,6 +345,8 @@ void ConstantValue(const char* text) {
   std::size_t used = std::strlen(remark);
   CopyText(remark + used, kArgTextWidth - used, text);
 }
+
+const char* ConstantName() { return argument[kConstantNameSlot]; }
 
 void ConstantEnd() {
   const char* name = argument[kConstantNameSlot];
