@@ -140,6 +140,8 @@ TEST_F(AssemblerSlips, EachSlipEndsWithItsStatusAndLosesNoData) {
        "Cannot write old.cod" + kFromCode},
       {"new label list is the new code file", {"-l", "new.cod", "prog.s", "./new.cod"}, 10, "",
        "Cannot write new.cod" + kFromCode, {"new.cod"}},
+      {"new dump through a folder and back", {"-d", "folder/../new.cod", "prog.s", "new.cod"}, 10,
+       "", "Cannot write folder/../new.cod" + kFromCode, {"new.cod"}},
       {"one file for both listings", {"-d", "both.txt", "-l", "both.txt", "prog.s", "out.cod"}, 1,
        "", "", {}, {}, {"both.txt", "out.cod"}},
       {"devices take several outputs", {"-d", "/dev/null", "-l", "/dev/null", "prog.s", "/dev/null"},
