@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "messages.h"
+#include "morwen_run.h"
 #include "run_process.h"
 
 namespace {
@@ -68,12 +69,8 @@ class AssemblerSlips : public ::testing::Test {
     ASSERT_EQ(mkdir(Path("folder").c_str(), 0700), 0);
   }
 
-  testsupport::RunResult Morwen(std::vector<std::string> args) const {
-    args.insert(args.begin(), MORWEN_BIN);
-    testsupport::RunOptions options;
-    options.cwd = dir_;
-    options.input_from_null = true;
-    return testsupport::Run(args, options);
+  testsupport::RunResult Morwen(const std::vector<std::string>& args) const {
+    return morwenrun::RunMorwenIn(dir_, args);
   }
 
   void ExpectRun(const SlipCase& c) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "morwen_run.h"
 #include "run_process.h"
 
 namespace {
@@ -43,12 +44,8 @@ class Driver : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
-  testsupport::RunResult Morwen(std::vector<std::string> args) const {
-    args.insert(args.begin(), MORWEN_BIN);
-    testsupport::RunOptions options;
-    options.cwd = dir_;
-    options.input_from_null = true;
-    return testsupport::Run(args, options);
+  testsupport::RunResult Morwen(const std::vector<std::string>& args) const {
+    return morwenrun::RunMorwenIn(dir_, args);
   }
 
   std::string dir_;
