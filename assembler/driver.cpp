@@ -4,13 +4,15 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "ausgabe.h"
 #include "befehl.h"
 #include "block_kind.h"
+#include "command_line.h"
+#include "file_identity.h"
 #include "global.h"
 #include "include_search.h"
 #include "lexer.h"
@@ -22,46 +24,80 @@
 
 namespace {
 
-constexpr int kExitUsage = 0;
-constexpr int kExitCannotOpen = 10;
-constexpr int kExitComplete = 1;  // a complete run ends with 1, not 0
-
-// Options come before the two file names: scanning stops at the first word
-// that is not an option, so an option written after the names is an error.
-// The GNU library would otherwise move later options to the front.
-// The leading ":" makes getopt quiet and tell a missing option argument
-// (':') from an unknown letter ('?'), so the diagnostics are our own.
-#ifdef __GLIBC__
-constexpr const char* kOptions = "+:hvl:d:ewI:";
-#else
-constexpr const char* kOptions = ":hvl:d:ewI:";
-#endif
+constexpr int kExitFileFailure = 10;  // a file that cannot be opened or written
+constexpr int kExitComplete = 1;      // a complete run ends with 1, not 0
 
 // Listing modes of ShowMakros.
 constexpr int kListDump = 1;
 constexpr int kListLabels = 2;
 
-[[noreturn]] void usage(const char* message) {
-  if (message[0] != '\0') std::printf("\n%s\n\n", message);
-  std::fputs(msg::kUsage, stdout);
-  std::exit(kExitUsage);
+[[noreturn]] void FileFailure(const char* format, const char* name) {
+  std::fprintf(stderr, format, name);
+  std::exit(kExitFileFailure);
 }
 
-[[noreturn]] void CannotOpen(const char* name) {
-  std::fprintf(stderr, msg::kCannotOpen, name);
-  std::exit(kExitCannotOpen);
+FILE* OpenInput(const char* name) {
+  FILE* input = std::fopen(name, "r");
+  if (!input || IsOpenFolder(input)) FileFailure(msg::kCannotOpen, name);
+  return input;
 }
 
 FILE* OutputFileOpen(const char* name, FILE* fallback) {
   if (!name) return fallback;
   FILE* file = std::fopen(name, "w");
-  if (!file) CannotOpen(name);
+  if (!file) FileFailure(msg::kCannotOpen, name);
   return file;
 }
 
-FILE* OutputFileClose(FILE* file) {
-  if (file && file != stdout) std::fclose(file);
+// Everything written to the file so far has reached it, or the run fails.
+void CheckWritten(FILE* file, const char* name) {
+  if (std::fflush(file) != 0 || std::ferror(file)) FileFailure(msg::kCannotWrite, name);
+}
+
+FILE* OutputFileClose(FILE* file, const char* name) {
+  if (!file || file == stdout) return nullptr;
+  CheckWritten(file, name);
+  if (std::fclose(file) != 0) FileFailure(msg::kCannotWrite, name);
   return nullptr;
+}
+
+// The output files of a run; a listing not asked for stays null.
+struct Outputs {
+  FILE* dump = nullptr;
+  FILE* labels = nullptr;
+  FILE* code = nullptr;
+};
+
+// The names of the listing files in the order in which they are created.
+std::array<const char*, 2> ListingsInOrder(const CommandLine& line) {
+  if (line.labels_first) return {line.label_name, line.dump_name};
+  return {line.dump_name, line.label_name};
+}
+
+// Checked before any output is created, so a refused run changes no file.
+// One name for both listings stays allowed: the label list then follows
+// the dump into the same file.
+void RefuseToOverwrite(const CommandLine& line, FILE* input) {
+  const std::array<const char*, 2> listings = ListingsInOrder(line);
+  for (const char* name : {listings[0], listings[1], line.output_name})
+    if (name && NamesOpenFile(name, input)) FileFailure(msg::kIsTheInputFile, name);
+  for (const char* name : listings)
+    if (name && NameTheSameFile(name, line.output_name)) FileFailure(msg::kIsTheCodeFile, name);
+}
+
+FILE* OpenListing(const char* name) { return name ? OutputFileOpen(name, stderr) : nullptr; }
+
+Outputs CreateOutputs(const CommandLine& line) {
+  Outputs files;
+  if (line.labels_first) {
+    files.labels = OpenListing(line.label_name);
+    files.dump = OpenListing(line.dump_name);
+  } else {
+    files.dump = OpenListing(line.dump_name);
+    files.labels = OpenListing(line.label_name);
+  }
+  files.code = OutputFileOpen(line.output_name, stdout);
+  return files;
 }
 
 void Progress(ProgressNumber number) {
@@ -69,10 +105,16 @@ void Progress(ProgressNumber number) {
 }
 
 // The first listing of a file; the file stays open for the second one.
-void WriteFirstListing(FILE* file, ProgressNumber progress, int mode) {
+void WriteFirstListing(FILE* file, const char* name, ProgressNumber progress, int mode) {
   Progress(progress);
   ShowMakros(file, mode);
-  std::fflush(file);
+  CheckWritten(file, name);
+}
+
+// Cuts a rewritten file to the length of what was written last.
+void CutAtPosition(FILE* file, const char* name) {
+  long end = std::ftell(file);
+  if (end < 0 || ftruncate(fileno(file), end) != 0) FileFailure(msg::kCannotWrite, name);
 }
 
 // The second listing replaces the first: it is written from the start of
@@ -82,106 +124,64 @@ void WriteFirstListing(FILE* file, ProgressNumber progress, int mode) {
 // the first listing out to the disk at once, because the file was emptied
 // when it was opened, and emptying it would make them release and allocate
 // all its pages again; for a big program either took a large share of the
-// run. A file without positions (a pipe, a terminal) is written on.
-FILE* ReplaceListing(FILE* file, ProgressNumber progress, int mode) {
+// run. A file without positions (a pipe, a terminal) is written on, and
+// only a regular file is cut (a device such as /dev/null cannot be).
+FILE* ReplaceListing(FILE* file, const char* name, ProgressNumber progress, int mode) {
   Progress(progress);
-  std::fflush(file);
   const bool seekable = std::fseek(file, 0, SEEK_SET) == 0;
   ShowMakros(file, mode);
-  std::fflush(file);
-  if (seekable) {
-    long end = std::ftell(file);
-    int ignored = end < 0 ? 0 : ftruncate(fileno(file), end);
-    (void)ignored;
-  }
-  return OutputFileClose(file);
+  CheckWritten(file, name);
+  if (seekable && IsOpenRegularFile(file)) CutAtPosition(file, name);
+  return OutputFileClose(file, name);
 }
 
-// getopt's diagnostic, named by the program's file name without directories.
-void OptionDiagnostic(const char* argv0, int option) {
-  const char* slash = std::strrchr(argv0, '/');
-  const char* program = slash ? slash + 1 : argv0;
-  std::fprintf(stderr, option == ':' ? msg::kOptionNeedsArgument : msg::kIllegalOption, program,
-               optopt);
+void WriteCode(FILE* code, const char* name) {
+  Progress(kProgressCode);
+  if (!File_Output(code, 0)) FileFailure(msg::kCannotWrite, name);
+  CheckWritten(code, name);
 }
 
 }  // namespace
 
 void MorwenMain(int argc, char* argv[]) {
-  const char* dump_name = nullptr;
-  const char* label_name = nullptr;
-  FILE* dump = nullptr;
-  FILE* labels = nullptr;
-
-  // Each listing file is created as soon as its option is read, so it exists
-  // even when a later phase stops with an error.
-  int option;
-  while ((option = getopt(argc, argv, kOptions)) != -1) {
-    switch (option) {
-      case 'v':
-        verbose = 1;
-        break;
-      case 'l':
-        OutputFileClose(labels);
-        label_name = optarg;
-        labels = OutputFileOpen(label_name, stderr);
-        break;
-      case 'd':
-        OutputFileClose(dump);
-        dump_name = optarg;
-        dump = OutputFileOpen(dump_name, stderr);
-        break;
-      case 'e':
-        located = 1;
-        break;
-      case 'w':
-        warning = 1;
-        break;
-      case 'I':
-        AddIncludeDirectory(optarg);
-        break;
-      case 'h':
-        usage("");
-      default:  // an unknown letter, or -l, -d or -I without its argument
-        OptionDiagnostic(argv[0], option);
-        usage("");
-    }
-  }
-  int remaining = argc - optind;
-  if (remaining < 2) usage(msg::kMissingArguments);
-  if (remaining > 2) usage(msg::kUnknownOption);
-  const char* input_name = argv[optind];
-  const char* output_name = argv[optind + 1];
-
-  FILE* input = std::fopen(input_name, "r");
-  if (!input) CannotOpen(input_name);
-  FILE* output = OutputFileOpen(output_name, stdout);
+  // The whole command line is checked, then the input opened, and only then
+  // are the outputs created, so a slip on the command line changes no file.
+  const CommandLine line = ReadCommandLine(argc, argv);
+  if (line.verbose) verbose = 1;
+  if (line.located) located = 1;
+  if (line.warnings) warning = 1;
+  for (const char* directory : line.include_directories) AddIncludeDirectory(directory);
+  FILE* input = OpenInput(line.input_name);
+  RefuseToOverwrite(line, input);
+  Outputs files = CreateOutputs(line);
 
   Progress(kProgressDefiningInstructions);
   DefineCommands();
 
-  SetMainSourceName(input_name);
+  SetMainSourceName(line.input_name);
   yyin = input;
   Progress(kProgressLexerWorking);
   yylex();
   Progress(kProgressLexerDone);
 
-  if (dump_name) WriteFirstListing(dump, kProgressFirstDump, kListDump);
-  if (label_name) WriteFirstListing(labels, kProgressFirstLabels, kListLabels);
+  if (files.dump) WriteFirstListing(files.dump, line.dump_name, kProgressFirstDump, kListDump);
+  if (files.labels)
+    WriteFirstListing(files.labels, line.label_name, kProgressFirstLabels, kListLabels);
 
   Progress(kProgressTranslating);
   TranslateMakro(kMainName, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                  nullptr);
-  Progress(kProgressCode);
-  File_Output(output, 0);
+  WriteCode(files.code, line.output_name);
 
   // The listings of the translated program replace the first ones.
-  if (dump_name) dump = ReplaceListing(dump, kProgressDump, kListDump);
-  if (label_name) labels = ReplaceListing(labels, kProgressLabels, kListLabels);
+  if (files.dump) files.dump = ReplaceListing(files.dump, line.dump_name, kProgressDump, kListDump);
+  if (files.labels)
+    files.labels = ReplaceListing(files.labels, line.label_name, kProgressLabels, kListLabels);
+  // Closed before the run says it finished: a failure may show only now.
+  files.code = OutputFileClose(files.code, line.output_name);
 
   Progress(kProgressFinished);
   if (input != stdin) std::fclose(input);
-  OutputFileClose(output);
   // Every output is written and every file closed. Releasing the program
   // model node by node would take a large share of the run for a big
   // source, and the end of the process returns the memory anyway, so the

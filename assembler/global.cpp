@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "located.h"
+#include "message_numbers.h"
 #include "messages.h"
 
 int verbose = 0;
@@ -20,6 +21,10 @@ std::string ErrorText(int number, const char* text, long line) {
 
 }  // namespace
 
+int ErrorExitStatus(int number) {
+  return number == kErrorUnknownWord ? kExitUnknownWord : number;
+}
+
 void verbose_error(int number, const char* text, long line) {
   if (verbose) {
     std::printf(msg::kErrorHeader, number);
@@ -27,7 +32,7 @@ void verbose_error(int number, const char* text, long line) {
   }
   if (located) WriteLocated(msg::kLocatedError, number, ErrorText(number, text, line));
   // exit(), not _exit(): whatever was written so far must reach its file.
-  std::exit(number);
+  std::exit(ErrorExitStatus(number));
 }
 
 void verbose_warn(int number, const char* text, long line) {

@@ -282,6 +282,16 @@ void UnexpectedCharacter(const char* text) {
   verbose_error(kErrorUnknownWord, text, src_line_number);
 }
 
+void StatementCutOffAtEnd(const char* word) {
+  // A line end ending the source closes its last line; no line follows it.
+  long last_line = src_line_number;
+  if (InputEndedWithLineEnd() && last_line > 1) --last_line;
+  const PlaceScope statement(DiagnosticPlace{statement_place, -1});
+  verbose_error(kErrorLineEndsBeforeArguments, word, last_line);
+}
+
+void IncludeStart() { statement_place = ScanPlace(); }
+
 void WrongArgument(const char* text) { verbose_error(kErrorWrongArgument, text, src_line_number); }
 
 void SetPc() {
@@ -394,6 +404,8 @@ void ConstantValue(const char* text) {
   std::size_t used = std::strlen(remark);
   CopyText(remark + used, kArgTextWidth - used, text);
 }
+
+const char* ConstantName() { return argument[kConstantNameSlot]; }
 
 void ConstantEnd() {
   const char* name = argument[kConstantNameSlot];

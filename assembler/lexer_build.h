@@ -69,6 +69,11 @@ void EndReserveArguments(const char* text);
 /// "*" or ":" among a statement's arguments: error 3 unless all are read.
 void RequireAllArguments(const char* text);
 [[noreturn]] void UnexpectedCharacter(const char* text);
+/// The main source ended before the statement of this word had all its
+/// values: error 11, naming the source's last line.
+[[noreturn]] void StatementCutOffAtEnd(const char* word);
+/// The include keyword: the statement that a missing name cuts off.
+void IncludeStart();
 [[noreturn]] void WrongArgument(const char* text);
 
 // Building steps, one per recognised statement part.
@@ -83,6 +88,8 @@ void FileDirectiveName(const char* name);
 void ConstantStart(const char* text);
 void ConstantValue(const char* text);
 void ConstantEnd();
+/// The name of the constant being defined.
+const char* ConstantName();
 void DefineLabel(const char* text);
 void Comment(const char* text);
 void CommentLineEnd();

@@ -1,6 +1,7 @@
 // The number of every message of the assembler: the message table files its
 // texts under these, and every place that raises a message names it here.
-// An error's number is also the exit status it ends the process with.
+// An error's number is also the exit status it ends the process with, but
+// for error 1, whose status is ErrorExitStatus's (global.h).
 #pragma once
 
 enum ErrorNumber : int {

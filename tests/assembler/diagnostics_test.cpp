@@ -51,7 +51,11 @@ const ErrorCase kErrors[] = {
     {77, "unknown", 1, ""},  // not in the table: only the header
 };
 
-TEST(Diagnostics, ErrorsPrintTheirTextOnlyWithVerboseAndExitWithTheirNumber) {
+// Every error ends with its number as exit status, except error 1: status 1
+// is a complete run's, so error 1 ends with 14.
+int StatusOfError(int number) { return number == 1 ? 14 : number; }
+
+TEST(Diagnostics, ErrorsPrintTheirTextOnlyWithVerboseAndExitWithTheirStatus) {
   for (const ErrorCase& c : kErrors) {
     for (int verbose_on : {1, 0}) {
       SCOPED_TRACE(std::to_string(c.number) + (verbose_on ? " verbose" : " quiet"));
@@ -60,7 +64,7 @@ TEST(Diagnostics, ErrorsPrintTheirTextOnlyWithVerboseAndExitWithTheirNumber) {
         std::printf("before ");  // buffered output written before the error is kept
         verbose_error(c.number, c.text, c.line);
       });
-      EXPECT_EQ(result.exit_code, c.number);
+      EXPECT_EQ(result.exit_code, StatusOfError(c.number));
       std::string expected = "before ";
       if (verbose_on)
         expected += "\nError number " + std::to_string(c.number) + " occured!\n" + c.message;

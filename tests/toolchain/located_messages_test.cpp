@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "morwen_run.h"
 #include "run_process.h"
 
 namespace {
@@ -33,11 +35,7 @@ class Located : public ::testing::Test {
   }
 
   testsupport::RunResult Morwen(std::vector<std::string> args, const std::string& cwd = "") const {
-    args.insert(args.begin(), MORWEN_BIN);
-    testsupport::RunOptions options;
-    options.cwd = cwd.empty() ? dir_ : cwd;
-    options.input_from_null = true;
-    return testsupport::Run(args, options);
+    return morwenrun::RunMorwenIn(cwd.empty() ? dir_ : cwd, std::move(args));
   }
 
   std::string dir_;
@@ -68,15 +66,15 @@ TEST_F(Located, EveryErrorNamesTheFileAndLineOfItsStatement) {
   } cases[] = {
       {"an unknown word in the main source",
        {{"prog.s", " PC = 0\n NOP\n FOO R1\n"}},
-       1,
+       14,
        "prog.s:3: error 1: Line 3: String 'FOO' has not been found, but is requested.\n"},
       {"an unknown word in an included file, counted in that file",
        {{"prog.s", " PC = 0\n#include part.s\n NOP\n"}, {"part.s", " NOP\n FOO\n"}},
-       1,
+       14,
        "part.s:2: error 1: Line 3: String 'FOO' has not been found, but is requested.\n"},
       {"a line after an include, counted in the including file",
        {{"prog.s", " PC = 0\n#include part.s\n FOO\n"}, {"part.s", " NOP\n NOP\n"}},
-       1,
+       14,
        "prog.s:3: error 1: Line 4: String 'FOO' has not been found, but is requested.\n"},
       {"an include that no folder holds",
        {{"prog.s", " PC = 0\n#include nothere.s\n"}},
@@ -95,6 +93,11 @@ TEST_F(Located, EveryErrorNamesTheFileAndLineOfItsStatement) {
        10,
        "prog.s:3: error 10: Line 3: Expected end of file, but a the definition of macro ' X' is "
        "not finished.\n"},
+      {"the main source ends while a statement waits: where it begins (11)",
+       {{"prog.s", " PC = 0\n NOP\n ADD R1\n   R2\n"}},
+       11,
+       "prog.s:3: error 11: Line 4: End of line before all arguments of instruction 'ADD' have "
+       "been read.\n"},
       {"a wrong argument in the main program (105)",
        {{"prog.s", " PC = 0\nloop: NOP\n NOP\n BNEZ R1 lopp\n"}},
        105,
@@ -191,7 +194,7 @@ TEST_F(Located, ACompleteRunAndAQuietErrorKeepTheirOutputs) {
   EXPECT_EQ(good.err, "");  // no -w: the cut value is not mentioned
   EXPECT_EQ(ReadFileBytes(Path("good.cod")), ".CODE\n0x00000000\n0x00000001\n0x2C011170\n");
   auto bad = Morwen({"bad.s", "bad.cod"});
-  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_EQ(bad.exit_code, 14);
   EXPECT_EQ(bad.out + bad.err, "");
 }
 
