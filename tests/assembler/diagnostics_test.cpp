@@ -80,11 +80,20 @@ TEST(Diagnostics, WarningsGoToStandardErrorOnlyWhenSwitchedOn) {
     const char* text;
     long line;
     std::string message;
+    long value = 0;  // the warnings about cut values name one
   } cases[] = {
       {1, "ADD", 3, "Line 3: PC was not set before instruction 'ADD' was read!\n"},
       {7, "loop", 4, "Line 4: PC was not set before label 'loop' was read!\n"},
       {10, "long comment", 85, "Comment 'long comment' is too long (85 characters)\n"},
       {2, "x", 1, ""},
+      {20, "70000", 6, "Line 6: Value 70000 of '70000' does not fit into 16 bits; 0x1170 is kept.\n",
+       70000},
+      {20, "ram", 6, "Line 6: Value -40000 of 'ram' does not fit into 16 bits; 0x63C0 is kept.\n",
+       -40000},
+      {21, "far", 6,
+       "Line 6: Distance 36864 to label 'far' does not fit into 16 bits; the jump misses the "
+       "label.\n",
+       36864},
   };
   for (const auto& c : cases) {
     for (int warning_on : {1, 0}) {
@@ -93,7 +102,10 @@ TEST(Diagnostics, WarningsGoToStandardErrorOnlyWhenSwitchedOn) {
       verbose = 1;
       ::testing::internal::CaptureStdout();
       ::testing::internal::CaptureStderr();
-      verbose_warn(c.number, c.text, c.line);
+      if (c.value)
+        verbose_warn_value(c.number, c.text, c.line, c.value);
+      else
+        verbose_warn(c.number, c.text, c.line);
       std::string err = ::testing::internal::GetCapturedStderr();
       std::string out = ::testing::internal::GetCapturedStdout();
       warning = 0;
@@ -103,30 +115,6 @@ TEST(Diagnostics, WarningsGoToStandardErrorOnlyWhenSwitchedOn) {
       EXPECT_EQ(err, expected);
       EXPECT_EQ(out, "");
     }
-  }
-}
-
-TEST(Diagnostics, WarningsAboutCutValuesNameTheValue) {
-  const struct {
-    int number;
-    const char* text;
-    long value;
-    std::string message;
-  } cases[] = {
-      {20, "70000", 70000, "Line 6: Value 70000 of '70000' does not fit into 16 bits; 0x1170 is kept.\n"},
-      {20, "ram", -40000, "Line 6: Value -40000 of 'ram' does not fit into 16 bits; 0x63C0 is kept.\n"},
-      {21, "far", 36864,
-       "Line 6: Distance 36864 to label 'far' does not fit into 16 bits; the jump misses the "
-       "label.\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.value);
-    warning = 1;
-    ::testing::internal::CaptureStderr();
-    verbose_warn_value(c.number, c.text, 6, c.value);
-    std::string err = ::testing::internal::GetCapturedStderr();
-    warning = 0;
-    EXPECT_EQ(err, "\nWarning number " + std::to_string(c.number) + " occured:\n" + c.message);
   }
 }
 
