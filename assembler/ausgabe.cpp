@@ -5,27 +5,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "block_kind.h"
+#include "dlx.h"
 #include "global.h"
 #include "makro.h"
+#include "source_place.h"
 
 namespace {
 
-constexpr int kErrorNotTranslated = 200;
-constexpr char kMain[] = "MAIN";
-constexpr char kCallPrefix[] = "Makro: ";
-constexpr std::size_t kCallPrefixLength = sizeof kCallPrefix - 1;
-
-constexpr char kCodeKeyword[] = ".CODE\n";
-constexpr char kDataKeyword[] = ".DATA\n";
-constexpr char kReserveKeyword[] = ".DS\n";
-constexpr char kFileKeyword[] = ".FILE\n";
 constexpr int kNumberLineLength = 11;  // "0x", eight digits, line end
-
-Makro& MakroNamed(const char* name) {
-  Makro* makro = FindMakro(name);
-  if (!makro) verbose_error(kErrorWrongIndex, "NONE", -1);  // as indexing a failed search
-  return *makro;
-}
 
 // fwrite without taking the stream's lock, where the C library offers it:
 // the assembler has one thread, and it writes a million words one by one.
@@ -52,6 +40,7 @@ int WriteNumber(std::FILE* out, unsigned long value) {
 // Keyword, address and count lines; their write results are not looked at.
 void WriteHeader(std::FILE* out, const char* keyword, long adresse, long count) {
   std::fputs(keyword, out);
+  std::fputc('\n', out);
   WriteNumber(out, static_cast<std::uint32_t>(adresse));
   WriteNumber(out, static_cast<std::uint32_t>(count));
 }
@@ -62,32 +51,34 @@ bool WriteSection(std::FILE* out, Makro& main, int index) {
   Block& block = main.GetBlock(index);
   const char* art = block.GetArt();
   const long lines = block.GetProgZeileListe().anzahl;
-  if (std::strcmp(art, "Prg") == 0) {
-    if (block.GetLange() <= 0 || lines == 0) return true;
-    WriteHeader(out, kCodeKeyword, block.GetAdresse(), lines);
-    return Block_Output(main.GetName(), index, out, 0) != 0;
+  switch (ClassifyKind(art)) {
+    case BlockKind::kProgram:
+      if (block.GetLange() <= 0 || lines == 0) return true;
+      WriteHeader(out, dlx::kKeywordCode, block.GetAdresse(), lines);
+      return Block_Output(main.GetName(), index, out, 0) != 0;
+    case BlockKind::kReserve:
+      WriteHeader(out, dlx::kKeywordDs, block.GetAdresse(), block.GetLange());
+      return Line_Output(main.GetName(), index, 1, out, 0) >= 1;  // the fill value
+    case BlockKind::kData:
+      WriteHeader(out, dlx::kKeywordData, block.GetAdresse(), lines);
+      return Block_Output(main.GetName(), index, out, 0) != 0;
+    case BlockKind::kFile:
+      WriteHeader(out, dlx::kKeywordFile, block.GetAdresse(), block.GetLange());
+      return std::fprintf(out, "%s\n", block.GetProgZeile(0).GetCode()) >= 0;
+    case BlockKind::kCall: {
+      const ProgZeile& call_line = block.GetProgZeile(0);
+      const PlaceScope call(DiagnosticPlace{call_line.GetOrigin(), block.GetExpansion()});
+      verbose_error(kErrorNotTranslated, art, 1);
+    }
+    default:
+      return true;  // comments and constants carry no words
   }
-  if (std::strcmp(art, "DS") == 0) {
-    WriteHeader(out, kReserveKeyword, block.GetAdresse(), block.GetLange());
-    return Line_Output(main.GetName(), index, 1, out, 0) >= 1;  // the fill value
-  }
-  if (std::strcmp(art, "DC") == 0) {
-    WriteHeader(out, kDataKeyword, block.GetAdresse(), lines);
-    return Block_Output(main.GetName(), index, out, 0) != 0;
-  }
-  if (std::strcmp(art, "File") == 0) {
-    WriteHeader(out, kFileKeyword, block.GetAdresse(), block.GetLange());
-    return std::fprintf(out, "%s\n", block.GetProgZeile(0).GetCode()) >= 0;
-  }
-  if (std::strncmp(art, kCallPrefix, kCallPrefixLength) == 0)
-    verbose_error(kErrorNotTranslated, art, 1);
-  return true;  // comments and constants carry no words
 }
 
 }  // namespace
 
 int File_Output(FILE* out, int mode) {
-  Makro& main = MakroNamed(kMain);
+  Makro& main = MakroNamed(kMainName);
   int result = 1;
   if (mode != 0) return result;
   for (int i = 0; i < main.LenghtBlockListe(); ++i)

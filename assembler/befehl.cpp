@@ -4,9 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "dlx.h"
+#include "name_index.h"
 
 Liste<Befehl> befehl_liste;
 
@@ -31,13 +31,12 @@ std::ostream& operator<<(std::ostream& out, const Befehl& befehl) {
 
 namespace {
 
-// Argument descriptors: kind in bits 0-3, immediate width in bits 4-5,
-// signed in bit 6, relative in bit 7.
-constexpr int kRegRs1 = 7;      // register into bits 25..21
-constexpr int kRegRdImm = 8;    // register into bits 20..16
-constexpr int kRegRdReg = 9;    // register into bits 15..11
-constexpr int kImm16 = 0x55;    // signed 16-bit immediate
-constexpr int kBranch16 = 0xD5; // signed 16-bit distance to a jump target
+constexpr int kRegRs1 = kFieldRs1;
+constexpr int kRegRdImm = kFieldRdImmRs2;  // rd of the immediate form
+constexpr int kRegRs2 = kFieldRdImmRs2;    // rs2 of the register form
+constexpr int kRegRdReg = kFieldRdReg;
+constexpr int kImm16 = kFieldImmediate | kArgSize16 | kArgSigned;
+constexpr int kBranch16 = kImm16 | kArgRelative;  // distance to a jump target
 
 struct Row {
   const char* name;
@@ -57,11 +56,11 @@ const Row kRows[] = {
     {"ADDI", immediate_form(dlx::kOpAddi), 3, kRegRdImm, kRegRs1, kImm16},
     {"SLLI", register_form(dlx::kFnSlli, 0, 0, 0, dlx::kShiftByOne), 2, kRegRdReg, kRegRs1, 0},
     {"SRLI", register_form(dlx::kFnSrli, 0, 0, 0, dlx::kShiftByOne), 2, kRegRdReg, kRegRs1, 0},
-    {"ADD", register_form(dlx::kFnAdd), 3, kRegRdReg, kRegRs1, kRegRdImm},
-    {"SUB", register_form(dlx::kFnSub), 3, kRegRdReg, kRegRs1, kRegRdImm},
-    {"AND", register_form(dlx::kFnAnd), 3, kRegRdReg, kRegRs1, kRegRdImm},
-    {"OR", register_form(dlx::kFnOr), 3, kRegRdReg, kRegRs1, kRegRdImm},
-    {"XOR", register_form(dlx::kFnXor), 3, kRegRdReg, kRegRs1, kRegRdImm},
+    {"ADD", register_form(dlx::kFnAdd), 3, kRegRdReg, kRegRs1, kRegRs2},
+    {"SUB", register_form(dlx::kFnSub), 3, kRegRdReg, kRegRs1, kRegRs2},
+    {"AND", register_form(dlx::kFnAnd), 3, kRegRdReg, kRegRs1, kRegRs2},
+    {"OR", register_form(dlx::kFnOr), 3, kRegRdReg, kRegRs1, kRegRs2},
+    {"XOR", register_form(dlx::kFnXor), 3, kRegRdReg, kRegRs1, kRegRs2},
     {"SGTI", immediate_form(dlx::kOpSgti), 3, kRegRdImm, kRegRs1, kImm16},
     {"SEQI", immediate_form(dlx::kOpSeqi), 3, kRegRdImm, kRegRs1, kImm16},
     {"SGEI", immediate_form(dlx::kOpSgei), 3, kRegRdImm, kRegRs1, kImm16},
@@ -76,21 +75,39 @@ const Row kRows[] = {
     {"NOP", immediate_form(dlx::kOpAddi), 0, 0, 0, 0},                 // ADDI R0 R0 0
 };
 
-// Mnemonic to its row in befehl_liste. A name of up to eight characters is
-// packed, upper-cased, into one 64-bit key of an open-addressing table; a
-// longer word can only equal a longer name and is looked up by the list
-// search. Rows live in list nodes, which never move, so the pointers stay
-// valid while the list keeps its rows; the table is rebuilt whenever the row
-// count changed.
-constexpr std::size_t kShortName = 8;
+// Mnemonics compare without regard to case, as far as a name field keeps
+// them, the way the C locale's strcasecmp does. Every statement looks one
+// up, so a name of up to eight characters hashes to its letters, folded to
+// upper case and packed into one word: equal hashes then mean equal names,
+// and no text is compared. Longer names all hash to 0 and are compared.
+constexpr std::size_t kPackedName = 8;
+static_assert(sizeof(std::size_t) >= kPackedName, "a packed name fills a hash");
 
+inline unsigned char FoldCase(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
+}
+
+struct BefehlNames {
+  static std::size_t Hash(const char* name) {
+    std::uint64_t key = 0;
+    for (std::size_t n = 0; name[n]; ++n) {
+      if (n == kPackedName) return 0;
+      key = key << 8 | FoldCase(name[n]);
+    }
+    return static_cast<std::size_t>(key);
+  }
+  static bool HashIsName(std::size_t hash) { return hash != 0; }
+  static bool Same(const Befehl& row, const char* name) {
+    return strncasecmp(row.GetName(), name, kNameWidth) == 0;
+  }
+  static const char* Of(const Befehl& row) { return row.GetName(); }
+};
+
+// Mnemonic to its row in befehl_liste, rebuilt whenever the table changed.
 struct BefehlIndex {
-  struct Slot {
-    std::uint64_t key = 0;  // 0: empty (no name packs to 0)
-    const Befehl* row = nullptr;
-  };
-  std::vector<Slot> slots;
-  int built_for = -1;
+  NameIndex<const Befehl, BefehlNames> by_name;
+  int built_for = -1;  // the row count it was built for
 };
 
 BefehlIndex& TheBefehlIndex() {
@@ -98,45 +115,13 @@ BefehlIndex& TheBefehlIndex() {
   return index;
 }
 
-// The packed upper-case key of a short name, or 0 for an empty or long one.
-// Letter case is folded as the C locale's case-insensitive compare does.
-std::uint64_t PackName(const char* name) {
-  std::uint64_t key = 0;
-  std::size_t n = 0;
-  for (; name && name[n]; ++n) {
-    if (n == kShortName) return 0;
-    unsigned char c = static_cast<unsigned char>(name[n]);
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-    key = key << 8 | c;
-  }
-  return key;
-}
-
-std::size_t SlotOf(const BefehlIndex& index, std::uint64_t key) {
-  std::size_t mask = index.slots.size() - 1;
-  std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & mask;
-  while (index.slots[slot].row && index.slots[slot].key != key) slot = (slot + 1) & mask;
-  return slot;
-}
-
 void RebuildBefehlIndex() {
   BefehlIndex& index = TheBefehlIndex();
-  std::size_t size = 64;
-  while (size < 2 * static_cast<std::size_t>(befehl_liste.anzahl)) size *= 2;
-  index.slots.assign(size, BefehlIndex::Slot());
-  for (int i = 0; i < befehl_liste.anzahl; ++i) {
-    const Befehl& row = befehl_liste[i];
-    std::uint64_t key = PackName(row.GetName());
-    if (!key) continue;  // long names are found by the list search
-    BefehlIndex::Slot& slot = index.slots[SlotOf(index, key)];
-    if (!slot.row) slot = {key, &row};  // the first row wins, as in Search
-  }
+  index.by_name.StartFor(befehl_liste);
+  index.by_name.Reserve(static_cast<std::size_t>(befehl_liste.anzahl));
+  for (int i = 0; i < befehl_liste.anzahl; ++i)
+    index.by_name.Put(&befehl_liste[i], false);  // the first row wins, as in Search
   index.built_for = befehl_liste.anzahl;
-}
-
-const Befehl* SearchBefehle(const char* name) {
-  int found = befehl_liste.Search(Befehl(name, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
-  return found < 0 ? nullptr : &befehl_liste[found];
 }
 
 }  // namespace
@@ -151,8 +136,7 @@ int DefineCommands() {
 
 const Befehl* FindBefehl(const char* name) {
   BefehlIndex& index = TheBefehlIndex();
-  if (index.built_for != befehl_liste.anzahl) RebuildBefehlIndex();
-  std::uint64_t key = PackName(name);
-  if (key) return index.slots[SlotOf(index, key)].row;
-  return SearchBefehle(name);
+  if (index.built_for != befehl_liste.anzahl || !index.by_name.Follows(befehl_liste))
+    RebuildBefehlIndex();
+  return index.by_name.Find(name);
 }

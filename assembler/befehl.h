@@ -5,10 +5,34 @@
 #include <cstdint>
 #include <ostream>
 
+#include "dlx.h"
 #include "liste.h"
 #include "textfield.h"
 
 constexpr int kMaxBefehlParams = 8;
+
+// An argument descriptor of the instruction table: the field the argument
+// fills in bits 0-3, the immediate's width in bits 4-5, signed in bit 6,
+// relative (a distance from the line's own address) in bit 7.
+enum ArgField : int {
+  kFieldImmediate = 5,  // a value into the immediate field
+  kFieldRs1 = 7,        // a register into rs1 (bits 25..21) of either form
+  kFieldRdImmRs2 = 8,   // a register into bits 20..16: rd of the immediate form, rs2 of the register form
+  kFieldRdReg = 9,      // a register into rd of the register form (bits 15..11)
+};
+constexpr int kArgSize16 = 0x10;
+constexpr int kArgSize24 = 0x20;
+constexpr int kArgSigned = 0x40;
+constexpr int kArgRelative = 0x80;
+
+/// Where a register field of that kind starts in the word, or -1 for a kind
+/// that is no register field.
+constexpr int RegisterFieldShift(int field) {
+  return field == kFieldRs1        ? static_cast<int>(dlx::kRs1Shift)
+         : field == kFieldRdImmRs2 ? static_cast<int>(dlx::kRdImmShift)
+         : field == kFieldRdReg    ? static_cast<int>(dlx::kRdRegShift)
+                                   : -1;
+}
 
 class Befehl {
  public:
@@ -21,7 +45,7 @@ class Befehl {
   unsigned long GetHexCode() const { return HexCode; }
   int GetParaZahl() const { return ParaZahl; }
   int GetArt(int i) const { return Para[i] & 0xF; }
-  int GetSize(int i) const { return Para[i] & 0x30; }
+  int GetSize(int i) const { return Para[i] & (kArgSize16 | kArgSize24); }
   int GetSigned(int i) const { return (Para[i] >> 6) & 1; }
   int GetRelativ(int i) const { return (Para[i] >> 7) & 1; }
 

@@ -1,6 +1,5 @@
-// Block: a run of program lines of one kind ("Prg", "DS", "DC", "REM",
-// "File", or "Makro: " and a macro name for a call) with its start address
-// and its length in words.
+// Block: a run of program lines of one kind (a kind text of block_kind.h)
+// with its start address and its length in words.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +33,12 @@ class Block {
   const char* GetArt() const { return Art; }
   const char* SetArt(const char* art);
 
+  /// The macro call whose expansion brought the block in (numbered by
+  /// AddExpansion), or -1 for a block as the source wrote it. Only
+  /// diagnostics read it.
+  int GetExpansion() const { return ExpansionNumber; }
+  void SetExpansion(int number) { ExpansionNumber = number; }
+
   /// 1 when the first min(Lange, line count) lines are all translated.
   int GetUbersetzt();
 
@@ -45,4 +50,5 @@ class Block {
   std::int32_t Adresse;
   std::int32_t Lange;
   Liste<ProgZeile> ProgZeileListe;
+  int ExpansionNumber = -1;
 };

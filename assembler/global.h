@@ -3,11 +3,24 @@
 #pragma once
 
 extern int verbose;  // set by -v: progress messages and error texts are printed
-extern int warning;  // no option sets it: warnings stay silent in a normal run
+extern int warning;  // set by -w: warnings are printed
 
-/// Prints the error (only when verbose) and ends the process with `number`.
+/// Exit status of error 1, the commonest slip: 1 itself is the status of a
+/// complete run, so the error ends with a status of its own.
+constexpr int kExitUnknownWord = 14;
+
+/// The exit status an error ends the process with: its number, but
+/// kExitUnknownWord for error 1.
+int ErrorExitStatus(int number);
+
+/// Prints the error (only when verbose) and ends the process with
+/// ErrorExitStatus(number).
 [[noreturn]] void verbose_error(int number, const char* text, long line);
-/// Prints the warning on standard error when `warning` is set.
+/// Prints the warning on standard error when `warning` is set: in the
+/// located form with -e.
 void verbose_warn(int number, const char* text, long line);
+/// The same for a warning that also names a value (the new warnings about
+/// cut values and distances).
+void verbose_warn_value(int number, const char* text, long line, long value);
 /// Prints one progress line on standard output; callers test `verbose`.
 void f_verbose(int number, const char* text, long line);

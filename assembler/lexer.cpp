@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "block_kind.h"
 #include "global.h"
 #include "lexer_build.h"
 #include "program_size.h"
@@ -16,7 +17,7 @@ int arg_number = 0;
 char argument[kMaxArguments][kArgWidth];
 unsigned long translated_arg[kMaxArguments];
 
-char akt_makro_name[kNameWidth + 1] = "MAIN";
+char akt_makro_name[kNameWidth + 1] = {'M', 'A', 'I', 'N'};
 char pre_makro_name[kNameWidth + 1] = "";
 Makro* akt_makro = nullptr;
 long akt_block_nr = -1;
@@ -34,14 +35,6 @@ int yywrap() { return 1; }
 
 namespace {
 
-constexpr char kMain[] = "MAIN";
-constexpr char kPrg[] = "Prg";
-constexpr char kDs[] = "DS";
-constexpr char kDc[] = "DC";
-constexpr char kRem[] = "REM";
-constexpr char kFile[] = "File";
-constexpr char kCallPrefix[] = "Makro: ";
-constexpr std::size_t kCallPrefixLength = sizeof kCallPrefix - 1;
 constexpr char kConstantRemarkStart[] = "=  ";
 // A constant definition keeps its name and its remark in these argument slots.
 constexpr int kConstantNameSlot = 2;
@@ -56,19 +49,34 @@ char last_input_byte = '\n';
 
 bool InMain() { return akt_makro == main_makro; }
 
-bool IsKind(const Block* block, const char* kind) {
-  return block && std::strcmp(block->GetArt(), kind) == 0;
+// The file being read, and what src_line_number counted before its first
+// line: the running count goes on through included files, a file's own
+// line numbers start at 1.
+int scan_file = 0;
+long scan_line_offset = 0;
+
+// Where the statement being read began; its lines are made there even when
+// its arguments go on over further lines.
+SourcePlace statement_place;
+
+bool IsKind(const Block* block, BlockKind kind) {
+  return block && HasKind(block->GetArt(), kind);
 }
 
 int LastLineIndex() { return akt_block->GetProgZeileListe().anzahl - 1; }
 
-ProgZeile TextLine(const char* code, const char* rem, const char* label, int flag) {
-  return ProgZeile(0, code, rem, label, flag);
+ProgZeile TextLine(const char* code, const char* rem, const char* label, int flag,
+                   const SourcePlace& place = statement_place) {
+  ProgZeile line(0, code, rem, label, flag);
+  line.SetOrigin(place);
+  return line;
 }
 
 // Decimal text of a 32-bit value as the source would write it (-1, not 4294967295).
 ProgZeile NumberLine(std::uint32_t value) {
-  return ProgZeile(0, static_cast<long>(static_cast<std::int32_t>(value)), "", "", 0);
+  ProgZeile line(0, static_cast<long>(static_cast<std::int32_t>(value)), "", "", 0);
+  line.SetOrigin(statement_place);
+  return line;
 }
 
 // Copies the text up to `stop` (or its end), cut to the field width.
@@ -87,6 +95,13 @@ ProgZeile& LastLine() { return akt_block->GetProgZeile(LastLineIndex()); }
 
 void DropLastLine() { akt_block->EraseProgZeile(LastLineIndex()); }
 
+// A statement that takes over a pending label line stands where the
+// statement begins, not where the label was.
+void FillLabelLine(const ProgZeile& line, int part) {
+  akt_block->ReplaceProgZeile(line, LastLineIndex(), part);
+  LastLine().SetOrigin(statement_place);
+}
+
 void MovePendingLabelLine(Block& fresh) {
   fresh.AppendProgZeile(LastLine());
   append_rem = 1;
@@ -103,7 +118,7 @@ void OpenBlock(const char* kind, long adresse, long lange, bool move_label) {
 
 void FillOrAddStatementLine(const char* text) {
   if (read_label) {
-    akt_block->ReplaceProgZeile(TextLine(text, "", "", 0), LastLineIndex(), 2);
+    FillLabelLine(TextLine(text, "", "", 0), 2);
   } else {
     append_rem = 1;
     akt_block->AppendProgZeile(TextLine(text, "", "", 0));
@@ -112,7 +127,7 @@ void FillOrAddStatementLine(const char* text) {
 
 // The whole matched text is evaluated; only its stored copy is cut.
 bool EvaluateValue(const char* text, unsigned long* value) {
-  return TranslateArgs(text, kArgValue, value, kMain) == 1;
+  return TranslateArgs(text, kArgValue, value, kMainName) == 1;
 }
 
 void ExpectStatementArguments(int count, const char* word) {
@@ -128,7 +143,7 @@ void FillValueZero() {
 }
 
 void CallMacro(const char* word) {
-  if (std::strcmp(akt_befehl_name, kMain) == 0)
+  if (IsMainName(akt_befehl_name))
     verbose_error(kErrorMainCalled, word, src_line_number);
   Makro* called = FindMakro(akt_befehl_name);
   if (!called) verbose_error(kErrorUnknownWord, word, src_line_number);
@@ -139,7 +154,9 @@ void CallMacro(const char* word) {
   std::snprintf(kind, sizeof kind, "%s%s", kCallPrefix, called->GetName());
   bool label_line = read_label;
   OpenBlock(kind, pc, 0, true);
-  if (!label_line) {
+  if (label_line) {
+    LastLine().SetOrigin(statement_place);
+  } else {
     append_rem = 1;
     akt_block->AppendProgZeile(TextLine("", akt_befehl_name, "", 0));
   }
@@ -182,8 +199,30 @@ void RestoreLastInputByte(char byte) { last_input_byte = byte; }
 
 bool InputEndedWithLineEnd() { return last_input_byte == '\n'; }
 
+SourcePlace ScanPlace() {
+  SourcePlace place;
+  place.file = scan_file;
+  place.line = static_cast<std::int32_t>(src_line_number - scan_line_offset);
+  place.count = static_cast<std::int32_t>(src_line_number);
+  return place;
+}
+
+SourcePlace EnterSourceFile(int file) {
+  SourcePlace include_line = ScanPlace();
+  scan_file = file;
+  scan_line_offset = src_line_number - 1;
+  return include_line;
+}
+
+void ResumeSourceFile(const SourcePlace& include_line) {
+  scan_file = include_line.file;
+  scan_line_offset = src_line_number - include_line.line;
+}
+
+void EndScanning() { SetScanning(false); }
+
 void StartBuilding() {
-  CopyText(akt_makro_name, kNameWidth, kMain);
+  CopyText(akt_makro_name, kNameWidth, kMainName);
   pre_makro_name[0] = '\0';
   akt_block_nr = -1;
   pre_block_nr = 0;
@@ -193,14 +232,20 @@ void StartBuilding() {
   akt_befehl_name[0] = '\0';
   akt_befehl = nullptr;
   src_line_number = 1;
+  scan_file = 0;
+  scan_line_offset = 0;
+  statement_place = ScanPlace();
+  KeepOnlyMainSource();
+  SetScanning(true);
   arg_list_anzahl = arg_number = 0;
   ForgetMakroIndex();
   ForgetProgramSizes();
-  makros.Append(Makro(kMain, 0));
+  makros.Append(Makro(kMainName, 0));
   akt_makro = main_makro = &makros[makros.anzahl - 1];
 }
 
 void ExpectArguments(int count) {
+  statement_place = ScanPlace();
   arg_list_anzahl = count;
   arg_number = 0;
 }
@@ -242,6 +287,16 @@ void UnexpectedCharacter(const char* text) {
   verbose_error(kErrorUnknownWord, text, src_line_number);
 }
 
+void StatementCutOffAtEnd(const char* word) {
+  // A line end ending the source closes its last line; no line follows it.
+  long last_line = src_line_number;
+  if (InputEndedWithLineEnd() && last_line > 1) --last_line;
+  const PlaceScope statement(DiagnosticPlace{statement_place, -1});
+  verbose_error(kErrorLineEndsBeforeArguments, word, last_line);
+}
+
+void IncludeStart() { statement_place = ScanPlace(); }
+
 void WrongArgument(const char* text) { verbose_error(kErrorWrongArgument, text, src_line_number); }
 
 void SetPc() {
@@ -251,7 +306,7 @@ void SetPc() {
     DropLastLine();
     read_label = 0;
   }
-  OpenBlock(kPrg, static_cast<long>(value), 0, false);
+  OpenBlock(kKindProgram, static_cast<long>(value), 0, false);
   pc = value;
 }
 
@@ -259,9 +314,9 @@ void Reserve() {
   std::uint32_t size = static_cast<std::uint32_t>(translated_arg[0]);
   std::uint32_t fill = static_cast<std::uint32_t>(translated_arg[1]);
   bool label_line = read_label;
-  OpenBlock(kDs, static_cast<long>(pc), static_cast<long>(size), true);
+  OpenBlock(kKindReserve, static_cast<long>(pc), static_cast<long>(size), true);
   if (label_line) {
-    akt_block->ReplaceProgZeile(NumberLine(size), LastLineIndex(), 2);
+    FillLabelLine(NumberLine(size), 2);
   } else {
     append_rem = 1;
     akt_block->AppendProgZeile(NumberLine(size));
@@ -273,15 +328,15 @@ void Reserve() {
 }
 
 void DataWord() {
-  if (!akt_block) verbose_warn(kWarningNoBlockForStatement, kDc, src_line_number);
-  if (!IsKind(akt_block, kDc)) OpenBlock(kDc, static_cast<long>(pc), 0, true);
+  if (!akt_block) verbose_warn(kWarningNoBlockForStatement, kKindData, src_line_number);
+  if (!IsKind(akt_block, BlockKind::kData)) OpenBlock(kKindData, static_cast<long>(pc), 0, true);
   if (InMain()) GrowProgram(1, src_line_number);
   FillOrAddStatementLine(argument[0]);
   read_label = 0;
   ++pc;
 }
 
-bool MacroDefinitionOpen() { return std::strcmp(pre_makro_name, kMain) == 0; }
+bool MacroDefinitionOpen() { return IsMainName(pre_makro_name); }
 
 void CheckNoMacroOpen() {
   if (MacroDefinitionOpen()) verbose_error(kErrorNestedMacro, akt_makro_name, src_line_number);
@@ -303,14 +358,14 @@ void MacroStart(const char* count_text) {
   makros.Append(Makro(name, 0));
   akt_makro = &makros[makros.anzahl - 1];
   akt_makro->SetParaZahl(*digit - '0');
-  akt_makro->AppendBlock(Block(0, 0, kPrg));
+  akt_makro->AppendBlock(Block(0, 0, kKindProgram));
   akt_block = &akt_makro->GetBlock(0);
 }
 
 void MacroEnd() {
   if (!MacroDefinitionOpen()) verbose_error(kErrorNestedMacro, pre_makro_name, src_line_number);
   RecordMacroSizes(*akt_makro);
-  CopyText(akt_makro_name, kNameWidth, kMain);
+  CopyText(akt_makro_name, kNameWidth, kMainName);
   pre_makro_name[0] = '\0';
   akt_block_nr = pre_block_nr;
   pre_block_nr = 0;
@@ -324,13 +379,16 @@ void MacroEnd() {
   akt_block = akt_block_nr >= 0 ? &akt_makro->GetBlock(akt_block_nr) : nullptr;
 }
 
-void FileDirectiveStart() { OpenBlock(kFile, static_cast<long>(pc), 1, true); }
+void FileDirectiveStart() {
+  statement_place = ScanPlace();
+  OpenBlock(kKindFile, static_cast<long>(pc), 1, true);
+}
 
 void FileDirectiveName(const char* name) {
   if (InMain()) GrowProgram(1, src_line_number);
   ProgZeile line = TextLine(name, "", "", 1);
   if (read_label) {
-    akt_block->ReplaceProgZeile(line, LastLineIndex(), 2);
+    FillLabelLine(line, 2);
     akt_block->ReplaceProgZeile(line, LastLineIndex(), 5);
     read_label = 0;
   } else {
@@ -341,9 +399,10 @@ void FileDirectiveName(const char* name) {
 }
 
 void ConstantStart(const char* text) {
+  statement_place = ScanPlace();
   CopyUntil(argument[kConstantNameSlot], kArgTextWidth, text, ':');
   CopyText(argument[kConstantRemarkSlot], kArgTextWidth, kConstantRemarkStart);
-  OpenBlock(kRem, static_cast<long>(pc), 0, false);
+  OpenBlock(kKindRemark, static_cast<long>(pc), 0, false);
 }
 
 void ConstantValue(const char* text) {
@@ -353,6 +412,8 @@ void ConstantValue(const char* text) {
   std::size_t used = std::strlen(remark);
   CopyText(remark + used, kArgTextWidth - used, text);
 }
+
+const char* ConstantName() { return argument[kConstantNameSlot]; }
 
 void ConstantEnd() {
   const char* name = argument[kConstantNameSlot];
@@ -374,20 +435,20 @@ void DefineLabel(const char* text) {
     verbose_warn(kWarningNoBlockForLabel, name, src_line_number);
     return;
   }
-  akt_block->AppendProgZeile(TextLine("", "", name, 0));
+  akt_block->AppendProgZeile(TextLine("", "", name, 0, ScanPlace()));
   append_rem = 1;
   read_label = 1;
 }
 
 void Comment(const char* text) {
-  bool in_rem = IsKind(akt_block, kRem);
+  bool in_rem = IsKind(akt_block, BlockKind::kRemark);
   if (!akt_block || (!in_rem && (!append_rem || akt_block->GetProgZeileListe().anzahl == 0))) {
-    OpenBlock(kRem, static_cast<long>(pc), 0, false);
+    OpenBlock(kKindRemark, static_cast<long>(pc), 0, false);
     append_rem = 0;
     in_rem = true;
   }
   if (in_rem)
-    akt_block->AppendProgZeile(TextLine("", text, "", 0));
+    akt_block->AppendProgZeile(TextLine("", text, "", 0, ScanPlace()));
   else
     akt_block->ReplaceProgZeile(TextLine("", text, "", 0), LastLineIndex(), 3);
 }
@@ -401,15 +462,16 @@ void LineEnd() {
   append_rem = 0;
   ++src_line_number;
   // Empty lines between comments stay in their block, so listings keep them.
-  if (IsKind(akt_block, kRem) && akt_block->GetProgZeileListe().anzahl > 0)
-    akt_block->AppendProgZeile(TextLine("", "", "", 0));
+  if (IsKind(akt_block, BlockKind::kRemark) && akt_block->GetProgZeileListe().anzahl > 0)
+    akt_block->AppendProgZeile(TextLine("", "", "", 0, ScanPlace()));
 }
 
 void StatementWord(const char* word) {
+  statement_place = ScanPlace();
   CopyText(akt_befehl_name, kNameWidth, word);
-  if (!IsKind(akt_block, kPrg)) {
+  if (!IsKind(akt_block, BlockKind::kProgram)) {
     if (!akt_block) verbose_warn(kWarningNoBlockForStatement, word, src_line_number);
-    OpenBlock(kPrg, static_cast<long>(pc), 0, true);
+    OpenBlock(kKindProgram, static_cast<long>(pc), 0, true);
   }
   const Befehl* row = FindBefehl(akt_befehl_name);
   if (!row) {
@@ -427,7 +489,7 @@ void StatementWord(const char* word) {
 void StatementEnd() {
   ProgZeile& line = akt_block->GetProgZeile(static_cast<int>(akt_block->GetLange() - 1));
   for (int i = 0; i < arg_list_anzahl; ++i) line.AppendCode(argument[i]);
-  if (std::strncmp(akt_block->GetArt(), kCallPrefix, kCallPrefixLength) != 0) return;
+  if (!IsKind(akt_block, BlockKind::kCall)) return;
   pc += MacroLength(*FindMakro(akt_befehl_name));
-  OpenBlock(kPrg, static_cast<long>(pc), 0, false);
+  OpenBlock(kKindProgram, static_cast<long>(pc), 0, false);
 }

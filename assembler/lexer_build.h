@@ -10,31 +10,16 @@
 #include "block.h"
 #include "lexer.h"
 #include "makro.h"
+#include "message_numbers.h"
+#include "source_place.h"
 #include "textfield.h"
-
-// Error numbers raised while the source is read.
-constexpr int kErrorUnknownWord = 1;
-constexpr int kErrorTooManyArguments = 2;
-constexpr int kErrorWrongArgument = 3;
-constexpr int kErrorUndefinedValue = 4;
-constexpr int kErrorMacroRedefined = 5;
-constexpr int kErrorIncludeNotOpened = 6;
-constexpr int kErrorMainCalled = 8;
-constexpr int kErrorNestedMacro = 9;
-constexpr int kErrorMacroNotFinished = 10;
-constexpr int kErrorIncludeOverflow = 12;
-constexpr int kErrorMacroCallsItself = 13;
-constexpr int kErrorLabelRedefined = 51;
-constexpr int kWarningNoBlockForStatement = 1;
-constexpr int kWarningNoBlockForLabel = 7;
-constexpr int kProgressIncludeEndsInMacro = 9;
 
 /// Exit status when the scanner's input machinery fails.
 constexpr int kExitScannerFailure = 2;
 
 // Building state: the macro and block being filled and the address counter.
 extern char akt_makro_name[kNameWidth + 1];
-extern char pre_makro_name[kNameWidth + 1];  ///< "MAIN" while a definition is open
+extern char pre_makro_name[kNameWidth + 1];  ///< the main program's name while a definition is open
 extern Makro* akt_makro;
 extern long akt_block_nr;  ///< -1 while the macro has no block
 extern long pre_block_nr;
@@ -59,6 +44,16 @@ void RestoreLastInputByte(char byte);
 /// Whether the last character read was a line end.
 bool InputEndedWithLineEnd();
 
+/// Where the scanner reads now: the file and its line.
+SourcePlace ScanPlace();
+/// Reading goes on in the included file `file`, from its first line.
+/// Returns the place of the include line, to go back to.
+SourcePlace EnterSourceFile(int file);
+/// Back in the including file, on its include line.
+void ResumeSourceFile(const SourcePlace& include_line);
+/// The main source has ended: diagnostics no longer name the scanner's place.
+void EndScanning();
+
 // Argument collection.
 void StartBuilding();
 void ExpectArguments(int count);
@@ -74,6 +69,11 @@ void EndReserveArguments(const char* text);
 /// "*" or ":" among a statement's arguments: error 3 unless all are read.
 void RequireAllArguments(const char* text);
 [[noreturn]] void UnexpectedCharacter(const char* text);
+/// The main source ended before the statement of this word had all its
+/// values: error 11, naming the source's last line.
+[[noreturn]] void StatementCutOffAtEnd(const char* word);
+/// The include keyword: the statement that a missing name cuts off.
+void IncludeStart();
 [[noreturn]] void WrongArgument(const char* text);
 
 // Building steps, one per recognised statement part.
@@ -88,6 +88,8 @@ void FileDirectiveName(const char* name);
 void ConstantStart(const char* text);
 void ConstantValue(const char* text);
 void ConstantEnd();
+/// The name of the constant being defined.
+const char* ConstantName();
 void DefineLabel(const char* text);
 void Comment(const char* text);
 void CommentLineEnd();

@@ -11,12 +11,11 @@
 #include <cstring>
 #include <vector>
 
+#include "block_kind.h"
 #include "makro.h"
 #include "textfield.h"
 
 namespace {
-
-constexpr char kMain[] = "MAIN";
 
 constexpr unsigned kModeBoth = 0;
 constexpr unsigned kModeDump = 1;
@@ -220,10 +219,12 @@ char* PutCodeRow(char* at, const ProgZeile& line, unsigned long adresse) {
 enum class RowKind { kData, kReserve, kRemark, kCode };
 
 RowKind KindOf(const char* art) {
-  if (std::strcmp(art, "DC") == 0) return RowKind::kData;
-  if (std::strcmp(art, "DS") == 0) return RowKind::kReserve;
-  if (std::strcmp(art, "REM") == 0) return RowKind::kRemark;
-  return RowKind::kCode;  // program, file and (before translation) call blocks
+  switch (ClassifyKind(art)) {
+    case BlockKind::kData: return RowKind::kData;
+    case BlockKind::kReserve: return RowKind::kReserve;
+    case BlockKind::kRemark: return RowKind::kRemark;
+    default: return RowKind::kCode;  // program, file and (before translation) call blocks
+  }
 }
 
 void ShowBlock(RowWriter& out, Block& block) {
@@ -253,7 +254,7 @@ void ShowBlock(RowWriter& out, Block& block) {
 void ShowDump(RowWriter& out) {
   for (int m = 0; m < makros.anzahl; ++m) {
     Makro& makro = makros[m];
-    if (std::strcmp(makro.GetName(), kMain) != 0) continue;
+    if (!IsMainName(makro.GetName())) continue;
     for (int b = 0; b < makro.LenghtBlockListe(); ++b) ShowBlock(out, makro.GetBlock(b));
   }
 }

@@ -1,83 +1,9 @@
 #include "makro.h"
 
 #include <cstring>
-#include <string>
-#include <unordered_map>
 
 Liste<Makro> makros;
 
-namespace {
-
-constexpr char kCallPrefix[] = "Makro: ";
-constexpr std::size_t kCallPrefixLength = sizeof kCallPrefix - 1;
-
-}  // namespace
-
-namespace {
-
-constexpr std::size_t kFirstIndexSize = 16;
-
-// FNV-1a over the name as a probe label would keep it.
-std::size_t HashName(const char* name) {
-  std::size_t hash = 14695981039346656037ull;
-  for (std::size_t n = 0; n < kNameWidth && name[n]; ++n) {
-    hash ^= static_cast<unsigned char>(name[n]);
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
-
-bool SameName(const Label* label, const char* name) {
-  return std::strncmp(label->GetName(), name, kNameWidth) == 0;
-}
-
-}  // namespace
-
-void LabelIndex::Clear() {
-  slots_.clear();
-  used_ = 0;
-}
-
-void LabelIndex::Reserve(std::size_t count) {
-  std::size_t size = kFirstIndexSize;
-  while (size < 2 * count) size *= 2;
-  if (size <= slots_.size()) return;
-  std::vector<Slot> old(size);
-  old.swap(slots_);
-  for (const Slot& entry : old)
-    if (entry.label) slots_[SlotOf(entry.label->GetName(), entry.hash)] = entry;
-}
-
-// The slot holding that name, or the empty slot where it would go. The
-// stored hash spares most name comparisons.
-std::size_t LabelIndex::SlotOf(const char* name, std::size_t hash) const {
-  std::size_t mask = slots_.size() - 1;
-  std::size_t slot = hash & mask;
-  while (slots_[slot].label &&
-         (slots_[slot].hash != hash || !SameName(slots_[slot].label, name)))
-    slot = (slot + 1) & mask;
-  return slot;
-}
-
-const Label* LabelIndex::Find(const char* name) const {
-  if (slots_.empty()) return nullptr;
-  if (!name) name = "";
-  return slots_[SlotOf(name, HashName(name))].label;
-}
-
-void LabelIndex::Put(const Label* label, bool replace) {
-  if (2 * (used_ + 1) > slots_.size()) Grow();
-  std::size_t hash = HashName(label->GetName());
-  Slot& slot = slots_[SlotOf(label->GetName(), hash)];
-  if (!slot.label) {
-    slot = {hash, label};
-    ++used_;
-  } else if (replace) {
-    slot.label = label;
-  }
-}
-
-void LabelIndex::Grow() { Reserve(slots_.empty() ? 1 : slots_.size()); }  // doubles the size
 
 Makro::Makro(const char* name, int parazahl) : ParaZahl(parazahl) {
   CopyText(Name, kNameWidth, name);
@@ -129,12 +55,12 @@ int Makro::SearchLabel(const Label& probe) { return LabelListe.Search(probe); }
 int Makro::SearchBlock(const Block& probe) { return BlockListe.Search(probe); }
 
 const Label* Makro::FindLabel(const char* name) {
-  if (!label_index_valid) RebuildLabelIndex();
+  if (!label_index_valid || !label_index.Follows(LabelListe)) RebuildLabelIndex();
   return label_index.Find(name);
 }
 
 void Makro::RebuildLabelIndex() {
-  label_index.Clear();
+  label_index.StartFor(LabelListe);
   label_index.Reserve(static_cast<std::size_t>(LabelListe.anzahl));
   for (int i = 0; i < LabelListe.anzahl; ++i)
     label_index.Put(&LabelListe[i], false);  // keeps the first, the newest
@@ -169,17 +95,17 @@ long Makro::GetLange() {
   long lange = 0;
   for (int i = 0; i < BlockListe.anzahl; ++i) {
     Block& block = BlockListe[i];
-    const char* art = block.GetArt();
-    if (std::strcmp(art, "DS") == 0) {
-      lange += block.GetLange();
-    } else if (std::strcmp(art, "REM") == 0) {
-      // comments and constants occupy no word
-    } else if (std::strncmp(art, kCallPrefix, kCallPrefixLength) == 0) {
-      Makro* called = FindMakro(art + kCallPrefixLength);
-      if (!called) verbose_error(kErrorWrongIndex, "NONE", -1);  // as indexing a failed search
-      lange += called->GetLange();
-    } else {
-      lange += block.GetProgZeileListe().anzahl;
+    switch (ClassifyKind(block.GetArt())) {
+      case BlockKind::kReserve:
+        lange += block.GetLange();
+        break;
+      case BlockKind::kRemark:
+        break;  // comments and constants occupy no word
+      case BlockKind::kCall:
+        lange += MakroNamed(CalledMakroName(block.GetArt())).GetLange();
+        break;
+      default:
+        lange += block.GetProgZeileListe().anzahl;
     }
   }
   lange_in_progress = false;
@@ -200,25 +126,25 @@ std::ostream& operator<<(std::ostream& out, const Makro& makro) { return out << 
 
 namespace {
 
-// Name index of makros. The list only grows at its end (macros are never
-// removed), so new elements are added to the index as they appear; a hit is
-// still checked against the stored name and falls back to the list search
-// when it differs.
+using MakroNames = CaseSensitiveNames<Makro>;
+
+// Name index of makros. The list grows at its end while the source is read,
+// so new elements are added to the index as they appear; a list that released
+// a node is indexed anew.
 struct MakroIndex {
-  std::unordered_map<std::string, Makro*> by_name;
+  NameIndex<Makro, MakroNames> by_name;
   int indexed = 0;  // makros[0 .. indexed - 1] are in by_name
   // The last hit: translation asks for the same macro many times in a row.
   Makro* last = nullptr;
 
   void Forget() {
-    by_name.clear();
+    by_name.StartFor(makros);
     indexed = 0;
     last = nullptr;
   }
   void CatchUp() {
-    if (makros.anzahl < indexed) Forget();
-    for (; indexed < makros.anzahl; ++indexed)
-      by_name.emplace(makros[indexed].GetName(), &makros[indexed]);
+    if (makros.anzahl < indexed || !by_name.Follows(makros)) Forget();
+    for (; indexed < makros.anzahl; ++indexed) by_name.Put(&makros[indexed], false);
   }
 };
 
@@ -227,26 +153,20 @@ MakroIndex& TheMakroIndex() {
   return index;
 }
 
-Makro* SearchMakros(const char* key) {
-  int found = makros.Search(Makro(key, 0));
-  return found < 0 ? nullptr : &makros[found];
-}
-
 }  // namespace
 
 Makro* FindMakro(const char* name) {
   MakroIndex& index = TheMakroIndex();
   index.CatchUp();
-  // The last hit again, compared with the name as the probe would cut it.
-  if (index.last && std::strncmp(index.last->GetName(), name ? name : "", kNameWidth) == 0)
-    return index.last;
-  char key[kNameWidth + 1];
-  CopyText(key, kNameWidth, name);  // as the probe macro would cut it
-  auto hit = index.by_name.find(key);
-  if (hit == index.by_name.end()) return nullptr;
-  if (std::strcmp(hit->second->GetName(), key) == 0) return index.last = hit->second;
-  index.Forget();  // an element was replaced in place: index it anew
-  return SearchMakros(key);
+  if (!name) name = "";
+  if (!index.last || !MakroNames::Same(*index.last, name)) index.last = index.by_name.Find(name);
+  return index.last;
+}
+
+Makro& MakroNamed(const char* name) {
+  Makro* makro = FindMakro(name);
+  if (!makro) verbose_error(kErrorWrongIndex, "NONE", -1);
+  return *makro;
 }
 
 void ForgetMakroIndex() { TheMakroIndex().Forget(); }

@@ -9,33 +9,13 @@
 #include <vector>
 
 #include "block.h"
+#include "block_kind.h"
 #include "label.h"
 #include "liste.h"
+#include "name_index.h"
 #include "textfield.h"
 
-/// Labels by name: an open-addressing table of pointers to labels that live
-/// elsewhere (in a label list), compared by the labels' own names, so the
-/// table stores no text of its own.
-class LabelIndex {
- public:
-  void Clear();
-  void Reserve(std::size_t count);
-  /// The label of that name (cut to the name width), or null.
-  const Label* Find(const char* name) const;
-  /// Adds the label; an entry of the same name is replaced only when `replace`.
-  void Put(const Label* label, bool replace);
-
- private:
-  struct Slot {
-    std::size_t hash = 0;
-    const Label* label = nullptr;  // null: the slot is empty
-  };
-  std::size_t SlotOf(const char* name, std::size_t hash) const;
-  void Grow();
-
-  std::vector<Slot> slots_;  // size a power of two
-  std::size_t used_ = 0;
-};
+using LabelIndex = NameIndex<const Label, CaseSensitiveNames<Label>>;
 
 class Makro {
  public:
@@ -97,6 +77,10 @@ extern Liste<Makro> makros;
 
 /// The macro of that name in makros, or null (the probe search of the list).
 Makro* FindMakro(const char* name);
+
+/// The macro of that name; error 201 when there is none, as indexing the
+/// list at a failed search's index would be.
+Makro& MakroNamed(const char* name);
 
 /// Drops FindMakro's name index; call it after emptying makros.
 void ForgetMakroIndex();

@@ -16,10 +16,16 @@ const char* const kUsage =
     "   [-l <file>]   Output labels to <file>\n"
     "   [-d <file>]   Dump output to <file>\n"
     "   [-v]          Verbose mode\n"
+    "   [-e]          Messages with <file>:<line>: on standard error\n"
+    "   [-w]          Show warnings\n"
+    "   [-I <dir>]    Look for includes in <dir> too\n"
     "\n";
 const char* const kMissingArguments = "Error: Missing arguments!";
 const char* const kUnknownOption = "Error: Unknown option!";
 const char* const kCannotOpen = "Cannot open %s !\n";
+const char* const kCannotWrite = "Cannot write %s !\n";
+const char* const kIsTheInputFile = "Cannot write %s: it is the input file !\n";
+const char* const kIsTheCodeFile = "Cannot write %s: it is the code file !\n";
 const char* const kIllegalOption = "%s: illegal option -- %c\n";
 const char* const kOptionNeedsArgument = "%s: option requires an argument -- %c\n";
 const char* const kOutOfMemory = "Out of memory!\n";
@@ -28,63 +34,75 @@ const char* const kRelativeJumpNotice = "DEBUG: Internal error on a relative jum
 const char* const kErrorHeader = "\nError number %d occured!\n";
 const char* const kWarningHeader = "\nWarning number %i occured:\n";
 
+const char* const kLocatedLine = "%s:%ld: ";
+const char* const kLocatedFile = "%s: ";
+const char* const kLocatedNumber = "%s %d";
+const char* const kLocatedText = ": %s";
+const char* const kLocatedError = "error";
+const char* const kLocatedWarning = "warning";
+const char* const kExpansionNote = "%s:%ld: note: in the expansion of macro '%s' called here\n";
+
 namespace {
 
 const Message kErrors[] = {
-    {1, Args::kLineText, "Line %ld: String '%s' has not been found, but is requested.\n"},
-    {2, Args::kLineText,
+    {kErrorUnknownWord, Args::kLineText, "Line %ld: String '%s' has not been found, but is requested.\n"},
+    {kErrorTooManyArguments, Args::kLineText,
      "Line %ld: Instruction '%s' requests too many arguments.\nINTERNAL ERROR!!"},
-    {3, Args::kLineText, "Line %ld: Instruction has the following wrong argument: '%s'.\n"},
-    {4, Args::kLineText, "Line %ld: Argument of wrong type or undefined constant: '%s'\n"},
-    {5, Args::kLineText, "Line %ld: Redefinition of macro '%s'.\n"},
-    {6, Args::kLineText, "Line %ld: Includefile '%s' could not be opened for reading.\n"},
-    {7, Args::kLineText, "Line %ld: Command 'set PC' at label '%s' could not be executed.\n"},
-    {8, Args::kLine, "Line %ld: The macro MAIN is called in an invalid recursion.\n"},
-    {9, Args::kLineText, "Line %ld: Definition of a macro inside the macro '%s' !\n"},
-    {10, Args::kLineText,
+    {kErrorWrongArgument, Args::kLineText, "Line %ld: Instruction has the following wrong argument: '%s'.\n"},
+    {kErrorUndefinedValue, Args::kLineText, "Line %ld: Argument of wrong type or undefined constant: '%s'\n"},
+    {kErrorMacroRedefined, Args::kLineText, "Line %ld: Redefinition of macro '%s'.\n"},
+    {kErrorIncludeNotOpened, Args::kLineText, "Line %ld: Includefile '%s' could not be opened for reading.\n"},
+    {kErrorSetPcAtLabel, Args::kLineText, "Line %ld: Command 'set PC' at label '%s' could not be executed.\n"},
+    {kErrorMainCalled, Args::kLine, "Line %ld: The macro MAIN is called in an invalid recursion.\n"},
+    {kErrorNestedMacro, Args::kLineText, "Line %ld: Definition of a macro inside the macro '%s' !\n"},
+    {kErrorMacroNotFinished, Args::kLineText,
      "Line %ld: Expected end of file, but a the definition of macro '\n%s' is not finished.\n"},
-    {11, Args::kLineText,
+    {kErrorLineEndsBeforeArguments, Args::kLineText,
      "Line %ld: End of line before all arguments of instruction '%s' have been read.\n"},
-    {12, Args::kLineText,
+    {kErrorIncludeOverflow, Args::kLineText,
      "Overflow in line %ld!\nThere have been too many INCLUDES inside each other.\n"
      "'%s' could not be read anymore!\n"},
-    {13, Args::kLineText, "Line %ld: Macro '%s' calls itself, so it can never be expanded.\n"},
-    {15, Args::kLine, "Line %ld: The program grows beyond 4194304 words.\n"},
-    {51, Args::kLineText, "Line %ld: Redefinition of label '%s'.\n"},
-    {100, Args::kLineText,
+    {kErrorMacroCallsItself, Args::kLineText, "Line %ld: Macro '%s' calls itself, so it can never be expanded.\n"},
+    {kErrorProgramTooBig, Args::kLine, "Line %ld: The program grows beyond 4194304 words.\n"},
+    {kErrorLabelRedefined, Args::kLineText, "Line %ld: Redefinition of label '%s'.\n"},
+    {kErrorDataValue, Args::kLineText,
      "Line %ld: Argument '%s' of DC or DS instruction could not be evaluated.\n"},
-    {101, Args::kLine, "INTERNAL ERROR!!  \nUnknown argument type '%ld'.\n"},
-    {102, Args::kText, "INTERNAL ERROR!!  \nUnknown block type '%s'.\n"},
-    {103, Args::kLine, "INTERNAL ERROR!!  \nLine %ld: Invalid block.\n"},
-    {104, Args::kTextLine,
+    {kErrorArgumentType, Args::kLine, "INTERNAL ERROR!!  \nUnknown argument type '%ld'.\n"},
+    {kErrorBlockType, Args::kText, "INTERNAL ERROR!!  \nUnknown block type '%s'.\n"},
+    {kErrorInvalidBlock, Args::kLine, "INTERNAL ERROR!!  \nLine %ld: Invalid block.\n"},
+    {kErrorMacroArgument, Args::kTextLine,
      "Wrong argument!  \nDuring translation of a block the argument '%s'\n is unknown in line %ld!\n"},
-    {105, Args::kText,
+    {kErrorMainArgument, Args::kText,
      "Wrong argument!  \nIn MAIN no instructions with replacable arguments are allowed.\n"
      "This is not allowed: '%s' !\n"},
-    {200, Args::kText, "INTERNAL ERROR!!  \nMacro '%s' has not been translated!\n"},
-    {201, Args::kLine, "INTERNAL ERROR!!  \nWrong index (%ld) for lists.\n"},
-    {202, Args::kTextLine,
+    {kErrorNotTranslated, Args::kText, "INTERNAL ERROR!!  \nMacro '%s' has not been translated!\n"},
+    {kErrorWrongIndex, Args::kLine, "INTERNAL ERROR!!  \nWrong index (%ld) for lists.\n"},
+    {kErrorCodeTooLong, Args::kTextLine,
      "INTERNAL ERROR!!  \nInstruction '%s'\nis too long. Maximum of length: %ld\n"},
 };
 
 const Message kWarnings[] = {
-    {1, Args::kLineText, "Line %li: PC was not set before instruction '%s' was read!\n"},
-    {7, Args::kLineText, "Line %li: PC was not set before label '%s' was read!\n"},
-    {10, Args::kTextLine, "Comment '%s' is too long (%li characters)\n"},
+    {kWarningNoBlockForStatement, Args::kLineText, "Line %li: PC was not set before instruction '%s' was read!\n"},
+    {kWarningNoBlockForLabel, Args::kLineText, "Line %li: PC was not set before label '%s' was read!\n"},
+    {kWarningRemTooLong, Args::kTextLine, "Comment '%s' is too long (%li characters)\n"},
+    {kWarningValueCut, Args::kLineValueTextBits,
+     "Line %li: Value %li of '%s' does not fit into 16 bits; 0x%04lX is kept.\n"},
+    {kWarningDistanceCut, Args::kLineValueText,
+     "Line %li: Distance %li to label '%s' does not fit into 16 bits; the jump misses the label.\n"},
 };
 
 const Message kProgress[] = {
-    {1, Args::kNone, "Defining instructions...\n"},
-    {2, Args::kNone, "Lexer is working...\n"},
-    {3, Args::kNone, "Lexer done.\n"},
-    {4, Args::kNone, "Translation running...\n"},
-    {5, Args::kNone, "Outputting the code...\n"},
-    {6, Args::kNone, "Outputting the dump...\n"},
-    {7, Args::kNone, "Outputting the labels...\n"},
-    {8, Args::kNone, "Finished!\n"},
-    {9, Args::kLineText, "Line %ld: End of file before end of macrodefinition '%s'.\n"},
-    {61, Args::kNone, "Outputting the dump before translation starts.\n"},
-    {71, Args::kNone, "Outputting the labels before translation starts.\n"},
+    {kProgressDefiningInstructions, Args::kNone, "Defining instructions...\n"},
+    {kProgressLexerWorking, Args::kNone, "Lexer is working...\n"},
+    {kProgressLexerDone, Args::kNone, "Lexer done.\n"},
+    {kProgressTranslating, Args::kNone, "Translation running...\n"},
+    {kProgressCode, Args::kNone, "Outputting the code...\n"},
+    {kProgressDump, Args::kNone, "Outputting the dump...\n"},
+    {kProgressLabels, Args::kNone, "Outputting the labels...\n"},
+    {kProgressFinished, Args::kNone, "Finished!\n"},
+    {kProgressIncludeEndsInMacro, Args::kLineText, "Line %ld: End of file before end of macrodefinition '%s'.\n"},
+    {kProgressFirstDump, Args::kNone, "Outputting the dump before translation starts.\n"},
+    {kProgressFirstLabels, Args::kNone, "Outputting the labels before translation starts.\n"},
 };
 
 template <std::size_t N>
@@ -104,7 +122,7 @@ namespace {
 
 // printf with the message's arguments in the order its format expects them.
 int FormatInto(char* buffer, std::size_t size, const Message& message, const char* text,
-               long line) {
+               long line, long value) {
   switch (message.args) {
     case Args::kLine:
       return std::snprintf(buffer, size, message.format, line);
@@ -114,6 +132,11 @@ int FormatInto(char* buffer, std::size_t size, const Message& message, const cha
       return std::snprintf(buffer, size, message.format, line, text);
     case Args::kTextLine:
       return std::snprintf(buffer, size, message.format, text, line);
+    case Args::kLineValueText:
+      return std::snprintf(buffer, size, message.format, line, value, text);
+    case Args::kLineValueTextBits:
+      return std::snprintf(buffer, size, message.format, line, value, text,
+                           static_cast<unsigned long>(value) & 0xFFFFul);
     case Args::kNone:
       break;
   }
@@ -122,15 +145,15 @@ int FormatInto(char* buffer, std::size_t size, const Message& message, const cha
 
 }  // namespace
 
-std::string FormatMessage(const Message& message, const char* text, long line) {
+std::string FormatMessage(const Message& message, const char* text, long line, long value) {
   if (!text) text = "";
   char buffer[256];
-  int length = FormatInto(buffer, sizeof buffer, message, text, line);
+  int length = FormatInto(buffer, sizeof buffer, message, text, line, value);
   if (length < 0) return std::string();
   if (static_cast<std::size_t>(length) < sizeof buffer) return std::string(buffer, length);
   // A long text argument: format again into room of the exact size.
   std::string result(static_cast<std::size_t>(length) + 1, '\0');
-  FormatInto(&result[0], result.size(), message, text, line);
+  FormatInto(&result[0], result.size(), message, text, line, value);
   result.pop_back();
   return result;
 }

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "message_numbers.h"
+
 namespace msg {
 
 /// The usage text, line by line as printed.
@@ -10,6 +12,9 @@ extern const char* const kUsage;
 extern const char* const kMissingArguments;  // "Error: Missing arguments!"
 extern const char* const kUnknownOption;     // "Error: Unknown option!"
 extern const char* const kCannotOpen;        // "Cannot open %s !\n"
+extern const char* const kCannotWrite;       // "Cannot write %s !\n"
+extern const char* const kIsTheInputFile;    // "Cannot write %s: it is the input file !\n"
+extern const char* const kIsTheCodeFile;     // "Cannot write %s: it is the code file !\n"
 extern const char* const kIllegalOption;     // "%s: illegal option -- %c\n"
 extern const char* const kOptionNeedsArgument;  // "%s: option requires an argument -- %c\n"
 extern const char* const kOutOfMemory;       // "Out of memory!\n", always printed
@@ -19,8 +24,20 @@ extern const char* const kRelativeJumpNotice;  // "DEBUG: Internal error on a re
 extern const char* const kErrorHeader;
 extern const char* const kWarningHeader;  // "\nWarning number %i occured:\n"
 
+// The located form (-e): the place, then the kind and number, then the text.
+extern const char* const kLocatedLine;    // "%s:%ld: "
+extern const char* const kLocatedFile;    // "%s: "
+extern const char* const kLocatedNumber;  // "%s %d"
+extern const char* const kLocatedText;    // ": %s"
+extern const char* const kLocatedError;   // "error"
+extern const char* const kLocatedWarning;  // "warning"
+/// One line per macro call level below a located diagnostic.
+extern const char* const kExpansionNote;
+
 // Which of the two arguments a message prints, and in which order.
-enum class Args { kNone, kLine, kText, kLineText, kTextLine };
+// The value V of a warning about a cut value and its kept 16 bits follow
+// the line number in the last two forms.
+enum class Args { kNone, kLine, kText, kLineText, kTextLine, kLineValueText, kLineValueTextBits };
 
 struct Message {
   int number;
@@ -35,6 +52,6 @@ const Message* FindProgress(int number);
 
 /// The message's text with its arguments filled in (a null text counts as
 /// empty), exactly as it is printed.
-std::string FormatMessage(const Message& message, const char* text, long line);
+std::string FormatMessage(const Message& message, const char* text, long line, long value = 0);
 
 }  // namespace msg

@@ -1,14 +1,12 @@
 #include "program_size.h"
 
-#include <cstring>
 #include <unordered_map>
 
+#include "block_kind.h"
 #include "global.h"
+#include "message_numbers.h"
 
 namespace {
-
-constexpr char kCallPrefix[] = "Makro: ";
-constexpr std::size_t kCallPrefixLength = sizeof kCallPrefix - 1;
 
 struct Sizes {
   std::uint32_t length = 0;
@@ -46,16 +44,17 @@ void RecordMacroSizes(Makro& makro) {
     Block& block = makro.GetBlock(i);
     const char* art = block.GetArt();
     const long lines = block.GetProgZeileListe().anzahl;
-    if (std::strncmp(art, kCallPrefix, kCallPrefixLength) == 0) {
-      const Makro* called = FindMakro(art + kCallPrefixLength);
+    const BlockKind kind = ClassifyKind(art);
+    if (kind == BlockKind::kCall) {
+      const Makro* called = FindMakro(CalledMakroName(art));
       const Sizes callee = called ? SizesOf(*called) : Sizes{};
       sizes.length += callee.length;
       sizes.weight = Capped(sizes.weight + callee.weight);
       continue;
     }
-    if (std::strcmp(art, "DS") == 0)
+    if (kind == BlockKind::kReserve)
       sizes.length += static_cast<std::uint32_t>(block.GetLange());
-    else if (std::strcmp(art, "REM") != 0)
+    else if (kind != BlockKind::kRemark)
       sizes.length += static_cast<std::uint32_t>(lines);
     sizes.weight = Capped(sizes.weight + lines);
   }

@@ -10,7 +10,6 @@
 /// Words beyond which the program may not grow: four times the simulator's
 /// memory.
 constexpr long kMaxProgramWords = 4194304;
-constexpr int kErrorProgramTooBig = 15;
 
 /// Forgets every macro's sizes and the program's word count.
 void ForgetProgramSizes();

@@ -48,8 +48,10 @@ void ProgZeile::AppendCode(const char* text) {
   if (!text) text = "";
   std::size_t have = std::strlen(Code);
   std::size_t add = std::strlen(text);
-  if (have + add > kAppendLimit)
+  if (have + add > kAppendLimit) {
+    const PlaceScope statement(Origin.Known() ? DiagnosticPlace{Origin, -1} : CurrentPlace());
     verbose_error(kErrorCodeTooLong, Code, static_cast<long>(kTextWidth));
+  }
   Code[have] = ' ';
   std::memmove(Code + have + 1, text, add + 1);
 }

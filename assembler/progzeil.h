@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <ostream>
 
+#include "message_numbers.h"
+#include "source_place.h"
 #include "textfield.h"
-
-constexpr int kErrorCodeTooLong = 202;
-constexpr int kWarningRemTooLong = 10;
 
 class ProgZeile {
  public:
@@ -42,6 +41,11 @@ class ProgZeile {
   int ClearUbersetzt();
   int GetUbersetzt() const { return Ubersetzt; }
 
+  /// Where the line's statement stands in the source. Only diagnostics
+  /// read it: listings, code file and equality never look at it.
+  const SourcePlace& GetOrigin() const { return Origin; }
+  void SetOrigin(const SourcePlace& origin) { Origin = origin; }
+
   /// Equal words, or else equal code texts.
   int operator==(const ProgZeile& other) const;
 
@@ -53,4 +57,5 @@ class ProgZeile {
   char Rem[kTextWidth + 1];
   char Label[kNameWidth + 1];
   int Ubersetzt;
+  SourcePlace Origin;
 };

@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "befehl.h"
 #include "global.h"
+#include "located.h"
 #include "messages.h"
 #include "scanit.h"
+#include "source_place.h"
 
 namespace {
 
@@ -19,28 +22,9 @@ namespace {
 // leaves; written out because every word of every line passes through here.
 inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-constexpr int kErrorDataValue = 100;
-constexpr int kErrorArgumentType = 101;
-constexpr int kErrorBlockType = 102;
-constexpr int kErrorMacroArgument = 104;
-constexpr int kErrorMainArgument = 105;
-constexpr int kErrorMacroCallsItself = 13;
-
-constexpr char kMain[] = "MAIN";
-constexpr char kCallPrefix[] = "Makro: ";
-constexpr std::size_t kCallPrefixLength = sizeof kCallPrefix - 1;
-
 constexpr int kParams = 8;                        // "$1" .. "$8"
 constexpr std::size_t kWordLength = kArgWidth - 1;  // an argument word keeps 29 characters
 constexpr std::size_t kCodeLength = kTextWidth - 1;  // a rebuilt code text keeps 79
-
-// Descriptor kinds of the instruction table and where each puts its value.
-constexpr int kKindImmediate = 5;
-constexpr int kKindRegisterRs1 = 7;
-constexpr int kKindRegisterRd = 8;
-constexpr int kKindRegisterRs2 = 9;
-constexpr int kSize16 = 0x10;
-constexpr int kSize24 = 0x20;
 
 // The parameter texts of one translation; all null while MAIN is translated.
 struct Params {
@@ -70,13 +54,39 @@ int SplitWords(const char* text, char (*words)[kArgWidth], int count) {
   return stored;
 }
 
-Makro& MakroNamed(const char* name) {
-  Makro* makro = FindMakro(name);
-  if (!makro) verbose_error(kErrorWrongIndex, "NONE", -1);  // as indexing a failed search
-  return *makro;
+bool IsMain(const Makro& makro) { return IsMainName(makro.GetName()); }
+
+// A line's diagnostics name its statement and the calls that brought it in:
+// those recorded on a copied block, else the expansion at work.
+DiagnosticPlace LinePlace(const ProgZeile& line, const Block& block) {
+  const int copied_for = block.GetExpansion();
+  return DiagnosticPlace{line.GetOrigin(), copied_for >= 0 ? copied_for : CurrentExpansion()};
 }
 
-bool IsMain(const Makro& makro) { return std::strcmp(makro.GetName(), kMain) == 0; }
+// ---- Warnings about cut values ----------------------------------------------
+
+// A 16-bit field keeps a value that reads the same as a signed or as an
+// unsigned number; anything else loses bits.
+bool FitsSixteenBits(unsigned long value) {
+  const std::uint32_t word = static_cast<std::uint32_t>(value);
+  return word <= 0xFFFFu || word >= 0xFFFF8000u;
+}
+
+bool FitsSignedSixteenBits(std::int32_t distance) { return distance >= -32768 && distance <= 32767; }
+
+void WarnIfValueCut(const ProgZeile& line, const char* slot, unsigned long value,
+                    unsigned long mask) {
+  if (!warning || mask != dlx::kImmMask || FitsSixteenBits(value)) return;
+  verbose_warn_value(kWarningValueCut, slot, line.GetOrigin().count,
+                     static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
+}
+
+void WarnIfDistanceCut(const ProgZeile& line, const char* label, std::uint32_t distance,
+                       unsigned long mask) {
+  const std::int32_t signed_distance = static_cast<std::int32_t>(distance);
+  if (!warning || mask != dlx::kImmMask || FitsSignedSixteenBits(signed_distance)) return;
+  verbose_warn_value(kWarningDistanceCut, label, line.GetOrigin().count, signed_distance);
+}
 
 // ---- Line encoding --------------------------------------------------------
 
@@ -105,8 +115,8 @@ void Substitute(char* slot, const Params& params) {
 }
 
 unsigned long ImmediateMask(int size) {
-  if (size & kSize16) return 0x0000FFFFul;
-  if (size & kSize24) return 0x00FFFFFFul;
+  if (size & kArgSize16) return dlx::kImmMask;
+  if (size & kArgSize24) return 0x00FFFFFFul;
   return 0xFFFFFFFFul;
 }
 
@@ -115,20 +125,15 @@ unsigned long ImmediateMask(int size) {
 bool Evaluate(const char* slot, int kind, const char* makro, const Befehl& befehl, int k,
               unsigned long* value, unsigned long* mask) {
   unsigned long raw = 0;
-  int shift;
-  switch (kind) {
-    case kKindRegisterRs1: shift = 21; *mask = 0x03E00000ul; break;
-    case kKindRegisterRd: shift = 16; *mask = 0x001F0000ul; break;
-    case kKindRegisterRs2: shift = 11; *mask = 0x0000F800ul; break;
-    case kKindImmediate: {
-      *mask = ImmediateMask(befehl.GetSize(k));
-      int ok = TranslateArgs(slot, kArgValue, &raw, makro);
-      *value = raw;
-      return ok != 0;
-    }
-    default:
-      verbose_error(kErrorArgumentType, "NONE", kind);
+  if (kind == kFieldImmediate) {
+    *mask = ImmediateMask(befehl.GetSize(k));
+    int ok = TranslateArgs(slot, kArgValue, &raw, makro);
+    *value = raw;
+    return ok != 0;
   }
+  const int shift = RegisterFieldShift(kind);
+  if (shift < 0) verbose_error(kErrorArgumentType, "NONE", kind);
+  *mask = static_cast<unsigned long>(dlx::kRegMask) << shift;
   // Registers name no label, so no macro needs to be searched for them.
   int ok = TranslateArgs(slot, kArgRegister, &raw, nullptr);
   *value = (raw << shift) & *mask;
@@ -141,12 +146,17 @@ bool Evaluate(const char* slot, int kind, const char* makro, const Befehl& befeh
 void EncodeRelative(ProgZeile& line, const char* slot, const char* makro, unsigned long target,
                     unsigned long mask, std::uint32_t address, unsigned long base) {
   if (TranslateArgs(slot, kArgNumber, nullptr, nullptr)) {
+    WarnIfValueCut(line, slot, target, mask);
     line.AppendHexCode(target & mask);
     line.SetUbersetzt(1);
   } else if (TranslateArgs(slot, kArgOwnValue, nullptr, makro)) {
-    line.AppendHexCode((target - 1 - address) & mask);
+    const std::uint32_t distance = static_cast<std::uint32_t>(target - 1 - address);
+    WarnIfDistanceCut(line, slot, distance, mask);
+    line.AppendHexCode(distance & mask);
     line.SetUbersetzt(1);
   } else {
+    // Only provisional: the copy that reaches the main program is encoded
+    // again by the rule above, and only that distance is worth a warning.
     std::fputs(msg::kRelativeJumpNotice, stderr);
     line.AppendHexCode((target - 1 - (address + base)) & mask);
     line.ClearUbersetzt();
@@ -172,6 +182,7 @@ ProgZeile& EncodeLine(Makro& owner, Block& holder, int line, unsigned long base,
                       const Params& params) {
   ProgZeile& zeile = holder.GetProgZeile(line);
   if (zeile.GetUbersetzt()) return zeile;
+  const PlaceScope statement(LinePlace(zeile, holder));
 
   SplitLine split;
   Split(zeile.GetCode(), &split);
@@ -201,6 +212,7 @@ ProgZeile& EncodeLine(Makro& owner, Block& holder, int line, unsigned long base,
     if (befehl->GetRelativ(k)) {
       EncodeRelative(zeile, slot, makro, value, mask, address, base);
     } else {
+      WarnIfValueCut(zeile, slot, value, mask);
       zeile.AppendHexCode(value & mask);
       zeile.SetUbersetzt(1);
     }
@@ -210,10 +222,6 @@ ProgZeile& EncodeLine(Makro& owner, Block& holder, int line, unsigned long base,
 }
 
 // ---- Macro calls ----------------------------------------------------------
-
-bool IsCall(const Block& block) {
-  return std::strncmp(block.GetArt(), kCallPrefix, kCallPrefixLength) == 0;
-}
 
 // One macro being expanded for a call, within the expansion of a call that
 // stands in the macro translated in place (the owner). Every block of the
@@ -225,6 +233,7 @@ struct Expansion {
   Makro* callee;
   unsigned long base;  // the call's address in its caller's addresses
   long offset;         // from the callee's own addresses to the owner's
+  int expansion;       // the call's entry for the diagnostics, or -1
   char words[kParams][kArgWidth];
   int next = 0;        // the callee's next block to copy
   int produced = 0;    // blocks this expansion has put into the owner
@@ -237,22 +246,6 @@ struct Expansion {
   }
 };
 
-// A call block's arguments are taken as written.
-void StartExpansion(std::vector<Expansion>& stack, std::unordered_set<const Makro*>& open,
-                    Block& call, long offset) {
-  char name[kNameWidth + 1];
-  CopyText(name, kNameWidth, call.GetArt() + kCallPrefixLength);
-  Makro& callee = MakroNamed(name);
-  if (!open.insert(&callee).second)
-    verbose_error(kErrorMacroCallsItself, name, stack.back().produced);
-  Expansion fresh;
-  fresh.callee = &callee;
-  fresh.base = static_cast<unsigned long>(call.GetAdresse());
-  fresh.offset = offset + call.GetAdresse();
-  SplitWords(call.GetProgZeile(0).GetCode(), fresh.words, kParams);
-  stack.push_back(fresh);
-}
-
 void TranslatePlain(Makro& owner, Block& current, unsigned long base, const Params& params);
 
 // Whether encoding the copy again in a caller could change it: only a line
@@ -261,9 +254,15 @@ void TranslatePlain(Makro& owner, Block& current, unsigned long base, const Para
 // encoding it again gives it the same word.
 bool NeedsCaller(Block& copy) {
   if (copy.GetUbersetzt()) return false;
-  const char* art = copy.GetArt();
-  if (std::strcmp(art, "DS") == 0 || std::strcmp(art, "DC") == 0) return true;
-  if (std::strcmp(art, "Prg") != 0) return false;
+  switch (ClassifyKind(copy.GetArt())) {
+    case BlockKind::kReserve:
+    case BlockKind::kData:
+      return true;
+    case BlockKind::kProgram:
+      break;
+    default:
+      return false;
+  }
   Liste<ProgZeile>& lines = copy.GetProgZeileListe();
   for (int i = 0; i < lines.anzahl; ++i) {
     ProgZeile& line = lines[i];
@@ -274,6 +273,30 @@ bool NeedsCaller(Block& copy) {
     if (!befehl || befehl->GetParaZahl() > 0) return true;
   }
   return false;
+}
+
+// Opens the expansion of a call block, whose arguments are taken as
+// written; the lines it brings in are told in the diagnostics by the call.
+void StartExpansion(std::vector<Expansion>& stack, std::unordered_set<const Makro*>& open,
+                    Block& call, long offset) {
+  char name[kNameWidth + 1];
+  CopyText(name, kNameWidth, CalledMakroName(call.GetArt()));
+  Makro& callee = MakroNamed(name);
+  const DiagnosticPlace call_place = LinePlace(call.GetProgZeile(0), call);
+  if (!open.insert(&callee).second) {
+    const PlaceScope at_call(call_place);
+    verbose_error(kErrorMacroCallsItself, name, stack.back().produced);
+  }
+  Expansion fresh;
+  fresh.callee = &callee;
+  fresh.base = static_cast<unsigned long>(call.GetAdresse());
+  fresh.offset = offset + call.GetAdresse();
+  // Only kept when diagnostics are shown, since a big program makes many calls.
+  fresh.expansion =
+      located ? AddExpansion(call_place.place, callee.GetName(), call_place.expansion) : -1;
+  SplitWords(call.GetProgZeile(0).GetCode(), fresh.words, kParams);
+  stack.push_back(fresh);
+  SetCurrentExpansion(fresh.expansion);
 }
 
 // The copies an expansion left unfinished, encoded again in its caller's
@@ -295,6 +318,7 @@ void FinishInCaller(Expansion& done, Expansion& caller) {
 // shifted to the call's address, and encodes the first copy again in the
 // caller's context.
 void ExpandCall(Makro& caller, int index, unsigned long base, const Params& params) {
+  const int outer = CurrentExpansion();
   std::vector<Expansion> stack;
   std::unordered_set<const Makro*> open;  // the callees in the stack
   StartExpansion(stack, open, caller.GetBlock(index), 0);
@@ -304,13 +328,15 @@ void ExpandCall(Makro& caller, int index, unsigned long base, const Params& para
   while (!stack.empty()) {
     Expansion& current = stack.back();
     if (current.next == current.callee->LenghtBlockListe()) {
-      if (stack.size() > 1) FinishInCaller(current, stack[stack.size() - 2]);
       open.erase(current.callee);
+      Expansion done = std::move(current);
       stack.pop_back();
+      SetCurrentExpansion(stack.empty() ? outer : stack.back().expansion);
+      if (!stack.empty()) FinishInCaller(done, stack.back());
       continue;
     }
     Block& source = current.callee->GetBlock(current.next++);
-    if (IsCall(source) && !source.GetUbersetzt()) {
+    if (HasKind(source.GetArt(), BlockKind::kCall) && !source.GetUbersetzt()) {
       StartExpansion(stack, open, source, current.offset);
       continue;
     }
@@ -320,6 +346,7 @@ void ExpandCall(Makro& caller, int index, unsigned long base, const Params& para
       caller.InsertBlock(source, at);
     Block& copy = caller.GetBlock(at++);
     ++current.produced;
+    if (copy.GetExpansion() < 0) copy.SetExpansion(current.expansion);
     TranslatePlain(*current.callee, copy, current.base, current.Given());
     copy.SetAdresse(copy.GetAdresse() + current.offset);
     if (NeedsCaller(copy)) current.pending.push_back(&copy);
@@ -339,8 +366,9 @@ void EvaluateData(Block& block, bool reserve) {
   Liste<ProgZeile>& lines = block.GetProgZeileListe();
   for (int i = 0; i < lines.anzahl; ++i) {
     ProgZeile& line = lines[i];
+    const PlaceScope statement(LinePlace(line, block));
     unsigned long value = 0;
-    if (!TranslateArgs(line.GetCode(), kArgValue, &value, kMain))
+    if (!TranslateArgs(line.GetCode(), kArgValue, &value, kMainName))
       verbose_error(kErrorDataValue, line.GetCode(), i);
     line.SetHexCode(value);
     line.SetUbersetzt(1);
@@ -348,21 +376,27 @@ void EvaluateData(Block& block, bool reserve) {
   }
 }
 
-// A block that is not a call, translated as a block of `owner`.
+// A block that is not a call waiting for its expansion, translated as a
+// block of `owner`.
 void TranslatePlain(Makro& owner, Block& current, unsigned long base, const Params& params) {
   if (current.GetUbersetzt()) return;
-  const char* art = current.GetArt();
-  if (std::strcmp(art, "Prg") == 0) {
-    for (int i = 0; i < current.GetProgZeileListe().anzahl; ++i)
-      EncodeLine(owner, current, i, base, params);
-  } else if (std::strcmp(art, "File") == 0) {
-    // the lexer marked the file name translated
-  } else if (std::strcmp(art, "DS") == 0) {
-    EvaluateData(current, true);
-  } else if (std::strcmp(art, "DC") == 0) {
-    EvaluateData(current, false);
-  } else if (std::strcmp(art, "REM") != 0) {
-    verbose_error(kErrorBlockType, art, 1);
+  switch (ClassifyKind(current.GetArt())) {
+    case BlockKind::kProgram:
+      for (int i = 0; i < current.GetProgZeileListe().anzahl; ++i)
+        EncodeLine(owner, current, i, base, params);
+      break;
+    case BlockKind::kFile:
+    case BlockKind::kRemark:
+    case BlockKind::kCall:
+      break;  // the lexer marked the file name translated; comments carry no words
+    case BlockKind::kReserve:
+      EvaluateData(current, true);
+      break;
+    case BlockKind::kData:
+      EvaluateData(current, false);
+      break;
+    case BlockKind::kUnknown:
+      verbose_error(kErrorBlockType, current.GetArt(), 1);
   }
 }
 
@@ -383,7 +417,7 @@ Block& TranslateBlock(const char* makro, int block, unsigned long base, const ch
   Block& current = owner.GetBlock(block);
   if (current.GetUbersetzt()) return current;
   const Params params = Pack(p1, p2, p3, p4, p5, p6, p7, p8);
-  if (IsCall(current))
+  if (HasKind(current.GetArt(), BlockKind::kCall))
     ExpandCall(owner, block, base, params);
   else
     TranslatePlain(owner, current, base, params);

@@ -13,7 +13,6 @@ namespace {
 // leaves; written out because every word of every line passes through here.
 inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-constexpr char kMain[] = "MAIN";
 constexpr std::uint32_t kNoRegister = 32;
 constexpr std::uint32_t kLastRegister = 31;
 constexpr char kRegisterLetters[] = "RrDd";
@@ -36,12 +35,6 @@ std::uint32_t Accumulate(const char* text, unsigned base, int* digits) {
 
 void Store(unsigned long* result, std::uint32_t value) {
   if (result) *result = value;
-}
-
-Makro* FindNamedMakro(const char* name) {
-  Makro* found = FindMakro(name);
-  if (!found) verbose_error(kErrorWrongIndex, "NONE", -1);  // as indexing a failed search
-  return found;
 }
 
 // A label of the macro (null: none) as a value.
@@ -70,7 +63,7 @@ int Value(const char* text, unsigned long* result, Makro* own, bool also_main) {
   }
   if (!text) return 0;
   if (LabelValue(own, text, result)) return 1;
-  return also_main && LabelValue(FindNamedMakro(kMain), text, result);
+  return also_main && LabelValue(&MakroNamed(kMainName), text, result);
 }
 
 }  // namespace
@@ -98,7 +91,7 @@ int ReadNumber(const char* text, unsigned long* value) {
 }
 
 int TranslateArgs(const char* text, int kind, unsigned long* result, const char* makro) {
-  Makro* own = makro ? FindNamedMakro(makro) : nullptr;
+  Makro* own = makro ? &MakroNamed(makro) : nullptr;
   switch (kind) {
     case kArgRegister:
       return Register(text, result);

@@ -1,9 +1,11 @@
 # Install rules and the Debian package.
 #
 #   cmake --install build --prefix DIR   the programs into DIR/bin, their manual
-#                                        pages into DIR/share/man/man1, the
-#                                        documentation and the examples into
-#                                        DIR/share/doc/dlx-toolchain
+#                                        pages (compressed) into DIR/share/man/man1,
+#                                        the documentation, the examples, the
+#                                        copyright file and the changelog into
+#                                        DIR/share/doc/dlx-toolchain, and the
+#                                        editor files where each editor looks
 #   cd build && cpack -G DEB             a Debian package of the same files
 
 include(GNUInstallDirs)
@@ -13,8 +15,27 @@ set(DLX_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${DLX_PACKAGE_NAME})
 
 install(TARGETS morwen tirrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-install(FILES ${PROJECT_SOURCE_DIR}/man/morwen.1 ${PROJECT_SOURCE_DIR}/man/tirrel.1
+# Manual pages and the changelog are installed compressed, as Debian wants
+# them; -n leaves the time and name out, so equal sources give equal files.
+find_program(DLX_GZIP gzip REQUIRED)
+set(DLX_COMPRESSED_DIR ${CMAKE_BINARY_DIR}/compressed)
+set(DLX_COMPRESSED_FILES)
+foreach(source man/morwen.1 man/tirrel.1 packaging/changelog)
+  get_filename_component(name ${source} NAME)
+  set(target ${DLX_COMPRESSED_DIR}/${name}.gz)
+  add_custom_command(OUTPUT ${target}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${DLX_COMPRESSED_DIR}
+    COMMAND ${DLX_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/${source} > ${target}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+    VERBATIM)
+  list(APPEND DLX_COMPRESSED_FILES ${target})
+endforeach()
+add_custom_target(compressed_documents ALL DEPENDS ${DLX_COMPRESSED_FILES})
+
+install(FILES ${DLX_COMPRESSED_DIR}/morwen.1.gz ${DLX_COMPRESSED_DIR}/tirrel.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${DLX_COMPRESSED_DIR}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
+        DESTINATION ${DLX_DOC_DIR})
 
 # The top-level README is optional so that a checkout without one still installs.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${DLX_DOC_DIR} OPTIONAL)
@@ -28,10 +49,30 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
         PATTERN "*.cod"
         PATTERN "README.md")
 
+# Editor files, each where that editor looks for system-wide files on Debian
+# when the prefix is /usr. The extension for editors that read TextMate
+# grammars has no such place; it is linked into a user's extension folder.
+install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/syntax/morwen.vim
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/vim/vimfiles/syntax)
+install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/ftdetect/morwen.vim
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/vim/vimfiles/ftdetect)
+install(FILES ${PROJECT_SOURCE_DIR}/editors/nano/morwen.nanorc
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/nano)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/editors/vscode/
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/${DLX_PACKAGE_NAME}/vscode-morwen)
+
 # --- Debian package ---------------------------------------------------------
 
-set(DLX_PACKAGE_MAINTAINER "DLX toolchain developers <dlx-toolchain@localhost>"
+# The default passes the package checks; a packager sets the real one with
+# -DDLX_PACKAGE_MAINTAINER="Name <address>".
+set(DLX_DEFAULT_MAINTAINER "The DLX toolchain developers <dlx-toolchain@example.org>")
+set(DLX_PACKAGE_MAINTAINER ${DLX_DEFAULT_MAINTAINER}
     CACHE STRING "Maintainer field of the Debian package")
+# A build folder configured before this default keeps the old one, which the
+# checks refuse.
+if(DLX_PACKAGE_MAINTAINER STREQUAL "DLX toolchain developers <dlx-toolchain@localhost>")
+  set_property(CACHE DLX_PACKAGE_MAINTAINER PROPERTY VALUE ${DLX_DEFAULT_MAINTAINER})
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${DLX_PACKAGE_NAME})
@@ -41,7 +82,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_PACKAGE_DESCRIPTION
     "morwen translates assembly sources with macros and includes into code files;\n\
 tirrel loads code files into a simulated memory and runs them step by step on a\n\
-full-screen text display of registers, disassembly, counters and memory.")
+full-screen text display of registers, disassembly, counters and memory.\n\
+Syntax highlighting for Vim, nano and editors that read TextMate grammars\n\
+comes with them.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

@@ -70,11 +70,10 @@ constexpr Word register_form(unsigned fn, unsigned rs1 = 0, unsigned rs2 = 0, un
 // shift-amount field.
 constexpr unsigned kShiftByOne = 1;
 
-// Code file keywords and the number line format.
+// Code file keywords; each stands alone on its line.
 constexpr const char* kKeywordCode = ".CODE";
 constexpr const char* kKeywordData = ".DATA";
 constexpr const char* kKeywordDs = ".DS";
 constexpr const char* kKeywordFile = ".FILE";
-constexpr const char* kNumberLineFormat = "0x%08lX\n";
 
 }  // namespace dlx

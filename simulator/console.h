@@ -22,7 +22,8 @@ class Console {
   /// or kEndOfInput.
   virtual int ReadKey() = 0;
   /// Whether keys can arrive during a run at all (false for a script on
-  /// standard input: runs then never test the keyboard).
+  /// standard input: runs then never test the keyboard, unless writing
+  /// the screen has failed, which stops a run like a key).
   virtual bool KeysCanInterrupt() = 0;
   /// Whether a key is waiting; does not take it.
   virtual bool KeyWaiting() = 0;

@@ -8,6 +8,10 @@
 //
 // When standard input is not a terminal it is a script: keys are its
 // bytes, a line feed is Return, and no key is ever waiting.
+//
+// Once a write to standard output has failed, nobody sees the screen any
+// more: both consoles then report the end of input, which ends the session,
+// and a run stops as if a key had been pressed.
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -26,6 +30,12 @@ namespace {
 
 constexpr int kInput = STDIN_FILENO;
 constexpr int kEscapeTimeoutMs = 50;
+
+// Flushes the screen before a read; false when the screen is lost.
+bool FlushBeforeRead() {
+  out_flush();
+  return OutputError() == 0;
+}
 
 // Buffered bytes of standard input.
 class InputBytes {
@@ -60,11 +70,12 @@ class InputBytes {
 class ScriptConsole : public Console {
  public:
   void ClearScreen() override { out_write(msg::kClearScreen); }
-  bool KeysCanInterrupt() override { return false; }
-  bool KeyWaiting() override { return false; }
+  // Only a lost screen stops a run of a script.
+  bool KeysCanInterrupt() override { return OutputError() != 0; }
+  bool KeyWaiting() override { return OutputError() != 0; }
 
   int ReadKey() override {
-    out_flush();
+    if (!FlushBeforeRead()) return kEndOfInput;
     int byte = NextByte();
     if (byte == '\n') return kReturnKey;
     // A carriage return before a line feed is one Return.
@@ -73,8 +84,8 @@ class ScriptConsole : public Console {
   }
 
   bool ReadLine(std::string& line) override {
-    out_flush();
     line.clear();
+    if (!FlushBeforeRead()) return false;
     int byte = NextByte();
     if (byte == kEndOfInput) return false;
     // Keep one character beyond the limit to see a carriage return there.
@@ -169,18 +180,18 @@ class TerminalConsole : public Console {
   bool KeysCanInterrupt() override { return true; }
 
   bool KeyWaiting() override {
-    if (input_.HasBuffered()) return true;
+    if (input_.HasBuffered() || OutputError() != 0) return true;
     pollfd fd{kInput, POLLIN, 0};
     return poll(&fd, 1, 0) > 0;
   }
 
   int ReadKey() override {
-    out_flush();
+    if (!FlushBeforeRead()) return kEndOfInput;
     return input_.Next();
   }
 
   bool ReadLine(std::string& line) override {
-    out_flush();
+    if (!FlushBeforeRead()) return false;
     editor_.Clear();
     for (;;) {
       if (editor_.InEscape() && !ByteArrivesSoon()) editor_.CancelEscape();
@@ -190,7 +201,7 @@ class TerminalConsole : public Console {
       LineEditor::Result result = editor_.Feed(static_cast<unsigned char>(byte), echo);
       if (!echo.empty()) {
         out_write(echo);
-        out_flush();
+        if (!FlushBeforeRead()) return false;
       }
       if (result == LineEditor::Result::kEndOfInput) return false;
       if (result == LineEditor::Result::kDone) break;

@@ -33,9 +33,12 @@ void dlx_reset();
 void Step();
 
 /// Executes `count` steps with the same effect as that many calls of Step.
-void RunSteps(std::uint32_t count);
+/// With `halted` given, the run also stops after a step that leaves pc
+/// where it was (a taken branch or jump to its own address, the way
+/// programs end), and *halted tells whether it did.
+void RunSteps(std::uint32_t count, bool* halted = nullptr);
 /// Executes up to `count` steps, stopping before any step when pc equals
-/// `target`; returns true when it stopped there.
-bool RunUntil(std::int32_t target, std::uint32_t count);
+/// `target`; returns true when it stopped there. `halted` as for RunSteps.
+bool RunUntil(std::int32_t target, std::uint32_t count, bool* halted = nullptr);
 
 }  // namespace tirrel

@@ -7,6 +7,7 @@
 // single shared dispatch jump the processor mispredicts nearly every step
 // of a loop that mixes instructions, which costs a factor of three and more.
 #include <cstring>
+#include <vector>
 
 #include "core.h"
 #include "memory.h"
@@ -70,12 +71,28 @@ struct LoopState {
   Word pc;
   Word left;           // steps still to run
   Word data_accesses;  // LW and SW bus accesses
+  bool halted;         // a step left pc where it was (with kStopAtHalt)
+  std::vector<Decoded*> self_branches;  // entries turned into stops (kStopAtHalt)
 };
 
+// The halt stop costs nothing per taken branch: with kStopAtHalt a branch
+// to its own address is decoded as the sentinel, which leaves the region
+// loop before the branch, and StepSelfBranch runs it outside. Jumps
+// through a register are checked where they jump. This decoder stays out
+// of line: inlined, it makes the region loop keep ip on the stack.
+[[gnu::noinline]] void DecodeStoppingAtSelfBranches(Decoded* entry, Word word, LoopState& s) {
+  *entry = DecodeWord(word);
+  if ((entry->op == Op::kBeqz || entry->op == Op::kBnez) && entry->imm == -1) {
+    s.self_branches.push_back(entry);
+    *entry = kSentinel;
+  }
+}
+
 // Runs inside one region from s.pc until the steps are used up, pc reaches
-// `target` (with kStopAtTarget), or pc leaves the region; s.pc is then
-// the next instruction's address.
-template <bool kStopAtTarget>
+// `target` (with kStopAtTarget), a jump goes to its own address or a branch
+// to its own address is next (with kStopAtHalt), or pc leaves the region;
+// s.pc is then the next instruction's address.
+template <bool kStopAtTarget, bool kStopAtHalt>
 void RunInRegion(LoopState& s, const CodeRegion& region, const MemoryView& memory, Word target) {
   static const void* const kHandlers[] = {
       &&undecoded, &&nothing, &&slli, &&srli, &&sub,  &&add,  &&op_xor, &&op_or,
@@ -103,6 +120,12 @@ void RunInRegion(LoopState& s, const CodeRegion& region, const MemoryView& memor
     goto *kHandlers[static_cast<unsigned>(d.op)];                     \
   } while (0)
 
+  // The halt stop: the step that went to its own address is counted.
+#define HALT_IF(condition)                                            \
+  do {                                                                \
+    if (kStopAtHalt && (condition)) goto halt;                        \
+  } while (0)
+
   // A branch: `offset` words from the instruction after it.
 #define BRANCH(offset)                                                \
   do {                                                                \
@@ -118,6 +141,7 @@ void RunInRegion(LoopState& s, const CodeRegion& region, const MemoryView& memor
 #define JUMP(destination)                                             \
   do {                                                                \
     const Word next_pc = (destination);                               \
+    HALT_IF(next_pc == region.base + static_cast<Word>(ip - first) - 1); \
     if (next_pc - region.base >= region.size) {                       \
       s.pc = next_pc;                                                 \
       goto left_region;                                               \
@@ -130,7 +154,11 @@ void RunInRegion(LoopState& s, const CodeRegion& region, const MemoryView& memor
 undecoded:  // decode, then execute the same step again
   --ip;
   ++left;
-  *ip = DecodeWord(region.words[ip - first]);
+  if (kStopAtHalt) {
+    DecodeStoppingAtSelfBranches(ip, region.words[ip - first], s);
+  } else {
+    *ip = DecodeWord(region.words[ip - first]);
+  }
   DISPATCH();
 nothing:
   DISPATCH();
@@ -203,6 +231,10 @@ slei:
 leave_region:  // the sentinel: the step belongs to the next region
   --ip;
   ++left;
+  goto leave;
+halt:  // pc stays at the branch or jump that went to itself
+  --ip;
+  s.halted = true;
 leave:
   s.pc = region.base + static_cast<Word>(ip - first);
 left_region:
@@ -211,23 +243,52 @@ left_region:
 #undef DISPATCH
 #undef JUMP
 #undef BRANCH
+#undef HALT_IF
+}
+
+// Runs the branch to its own address that the region loop stopped before,
+// if that is why it stopped: taken, it is the halt.
+template <bool kStopAtTarget>
+void StepSelfBranch(LoopState& s, const CodeRegion& region, Word target) {
+  if (s.halted || s.left == 0 || (kStopAtTarget && s.pc == target)) return;
+  const Word index = s.pc - region.base;
+  if (index >= region.size || region.entries[index].op != Op::kLeaveRegion) return;
+  const Word word = region.words[index];
+  const bool taken = (s.r[dlx::rs1(word)] == 0) == (dlx::opcode(word) == dlx::kOpBeqz);
+  --s.left;
+  if (taken) {
+    s.halted = true;
+  } else {
+    ++s.pc;
+  }
+}
+
+// Gives the entries that stood for branches to themselves back to the
+// decoder, so that later runs without the halt stop execute them.
+void ForgetSelfBranches(const std::vector<Decoded*>& entries) {
+  for (Decoded* entry : entries) {
+    if (entry->op == Op::kLeaveRegion) entry->op = Op::kUndecoded;
+  }
 }
 
 // Runs up to `count` steps; with kStopAtTarget it stops before a step when
-// pc equals `target`.
-template <bool kStopAtTarget>
-void RunLoop(Word count, Word target) {
+// pc equals `target`, with kStopAtHalt after a step that left pc where it
+// was. Returns true when it stopped for that.
+template <bool kStopAtTarget, bool kStopAtHalt>
+bool RunLoop(Word count, Word target) {
   const MemoryView memory{eprom, eprom_decoded, ram, ram_decoded, ramsize};
   LoopState s;
   std::memcpy(s.r, machine.reg, sizeof s.r);
   s.pc = static_cast<Word>(machine.pc);
   s.left = count;
   s.data_accesses = 0;
+  s.halted = false;
 
-  while (s.left != 0 && !(kStopAtTarget && s.pc == target)) {
+  while (s.left != 0 && !(kStopAtTarget && s.pc == target) && !s.halted) {
     const CodeRegion region = RegionOf(s.pc, memory);
     if (region.entries) {
-      RunInRegion<kStopAtTarget>(s, region, memory, target);
+      RunInRegion<kStopAtTarget, kStopAtHalt>(s, region, memory, target);
+      if (kStopAtHalt) StepSelfBranch<kStopAtTarget>(s, region, target);
     } else {
       // Outside memory every word reads $FFFFFFFF, which does nothing.
       ++s.pc;
@@ -240,14 +301,26 @@ void RunLoop(Word count, Word target) {
   machine.steps += executed;
   machine.busaccesses += executed + s.data_accesses;
   NoteDecodedEntriesWritten();
+  ForgetSelfBranches(s.self_branches);
+  return s.halted;
 }
 
 }  // namespace
 
-void RunSteps(std::uint32_t count) { RunLoop<false>(count, 0); }
+void RunSteps(std::uint32_t count, bool* halted) {
+  if (halted) {
+    *halted = RunLoop<false, true>(count, 0);
+  } else {
+    RunLoop<false, false>(count, 0);
+  }
+}
 
-bool RunUntil(std::int32_t target, std::uint32_t count) {
-  RunLoop<true>(count, static_cast<Word>(target));
+bool RunUntil(std::int32_t target, std::uint32_t count, bool* halted) {
+  if (halted) {
+    *halted = RunLoop<true, true>(count, static_cast<Word>(target));
+  } else {
+    RunLoop<true, false>(count, static_cast<Word>(target));
+  }
   return machine.pc == target;
 }
 

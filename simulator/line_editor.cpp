@@ -11,6 +11,7 @@ constexpr unsigned char kKillLine = 21;  // Ctrl-U
 constexpr unsigned char kEndOfText = 4;  // Ctrl-D
 constexpr unsigned char kEscape = 27;
 constexpr unsigned char kLineFeed = 10;
+constexpr unsigned char kTab = 9;
 constexpr char kRubOut[] = "\b \b";
 
 bool IsContinuationByte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
@@ -54,9 +55,11 @@ LineEditor::Result LineEditor::Feed(unsigned char byte, std::string& echo) {
     while (!line_.empty()) EraseLastCharacter(echo);
   } else if (byte == kEndOfText) {
     if (line_.empty()) return Result::kEndOfInput;
-  } else if (byte >= 0x20 && line_.size() < kMaxLineLength) {
+  } else if ((byte >= 0x20 || byte == kTab) && line_.size() < kMaxLineLength) {
+    // A Tab stays a Tab in the line, as in a script, but is echoed as one
+    // blank so that a Backspace rubs out exactly the column it took.
     line_ += static_cast<char>(byte);
-    echo += static_cast<char>(byte);
+    echo += byte == kTab ? ' ' : static_cast<char>(byte);
   }
   return Result::kMore;
 }

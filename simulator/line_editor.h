@@ -1,6 +1,6 @@
 // The command line editor used on a terminal in raw mode: it echoes what is
-// typed, handles Backspace/DEL and Ctrl-U, and swallows escape sequences
-// (cursor keys and the like).
+// typed (a Tab as one blank), handles Backspace/DEL and Ctrl-U, and swallows
+// escape sequences (cursor keys and the like).
 #pragma once
 
 #include <string>

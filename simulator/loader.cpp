@@ -117,6 +117,13 @@ int ReadFile(const char* path) {
       return 0;
     }
   }
+  // A directory opens but cannot be read; neither can a file on a failing
+  // disk. Such a file was not read, whatever its first lines gave.
+  if (std::ferror(file)) {
+    out_printf(msg::kCannotOpen, path);
+    std::fclose(file);
+    return 0;
+  }
   out_printf(msg::kFileRead, path, static_cast<unsigned long>(summary.base),
              static_cast<unsigned long>(summary.size), summary.size == 1 ? msg::kSingular : msg::kPlural);
   std::fclose(file);

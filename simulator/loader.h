@@ -6,8 +6,9 @@
 namespace tirrel {
 
 /// Loads the code file at `path` and prints one message about it. Returns
-/// 1 when the whole file was read, 0 when it cannot be opened or is not a
-/// code file (blocks before the bad line stay loaded).
+/// 1 when the whole file was read, 0 when it cannot be opened or read (a
+/// directory) or is not a code file (blocks before the bad line, or before
+/// a failed read, stay loaded).
 int ReadFile(const char* path);
 
 /// Reads one number line: an optional "0x", an optional "$", then binary

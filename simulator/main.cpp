@@ -1,5 +1,7 @@
 #include <cstdio>
 
+#include "batch_command_line.h"
+#include "batch_main.h"
 #include "console.h"
 #include "startup.h"
 
@@ -8,6 +10,8 @@ int main(int argc, char** argv) {
   // next key is read.
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  // A batch run has no screen and never touches the terminal.
+  if (tirrel::IsBatchCommandLine(argc, argv)) return tirrel::BatchMain(argc, argv);
   auto console = tirrel::OpenStandardConsole();
   return tirrel::TirrelMain(argc, argv, *console);
 }

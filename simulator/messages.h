@@ -10,13 +10,19 @@ inline constexpr unsigned long kVersionMinor = 2;
 // Start-up.
 inline constexpr char kBanner[] = "\n* DLX Processor Simulation Software V%lu.%lu *\n\n";
 inline constexpr char kBannerEnd[] = "\n";
-inline constexpr char kUsage[] = "Usage: tirrel [-[h]] [.COD-File]\n";
+inline constexpr char kUsage[] =
+    "Usage: tirrel [-[h]] [.COD-File]\n"
+    "       tirrel --run [--steps N] [--until WHERE] [--labels FILE] [--dump WHERE:COUNT]... "
+    "[--expect WHAT=VALUE]... [--report text|json] [--trace FILE] CODE-FILE\n";
 inline constexpr char kNoMemory[] = "Not enough free EPROM/RAM for simulation.\n";
 inline constexpr char kAllocatedEprom[] =
     "Allocated %ld longwords (%ld KB) for simulation EPROM.\n";
 inline constexpr char kAllocatedRam[] = "Allocated %ld longwords (%ld KB) for simulation RAM.\n";
 inline constexpr char kDefaultCodeFile[] = "eprom.cod";
 inline constexpr char kPressReturnStart[] = "\nPress Return to continue (h for help)....";
+
+// Standard output could not be written: one line on standard error.
+inline constexpr char kOutputFailed[] = "Cannot write standard output: %s\n";
 
 // Loader.
 inline constexpr char kCannotOpen[] = "Cannot open file \"%s\".\n";
@@ -109,5 +115,62 @@ inline constexpr char kDisSnei[] = "snei   R%lu,R%lu,%s";
 inline constexpr char kDisSlei[] = "slei   R%lu,R%lu,%s";
 inline constexpr char kDisNop[] = "nop    ($%08lx)";
 inline constexpr char kDisUndefined[] = "????   ($%08lx)";
+
+// Batch runs (tirrel --run): the wrong command lines, one line each.
+inline constexpr char kBatchUnknownOption[] = "tirrel: unknown option \"%s\"\n";
+inline constexpr char kBatchMissingValue[] = "tirrel: option \"%s\" needs a value\n";
+inline constexpr char kBatchBadNumber[] = "tirrel: bad number \"%s\"\n";
+inline constexpr char kBatchUnknownName[] = "tirrel: unknown name \"%s\"\n";
+inline constexpr char kBatchBadDump[] = "tirrel: bad dump \"%s\" (WHERE:COUNT)\n";
+inline constexpr char kBatchDumpTooLong[] = "tirrel: dump longer than %lu words \"%s\"\n";
+inline constexpr char kBatchBadExpect[] = "tirrel: bad expectation \"%s\" (WHAT=VALUE)\n";
+inline constexpr char kBatchBadReport[] = "tirrel: bad report form \"%s\" (text or json)\n";
+inline constexpr char kBatchNoCodeFile[] = "tirrel: no code file\n";
+inline constexpr char kBatchTwoCodeFiles[] = "tirrel: more than one code file \"%s\"\n";
+
+// Batch runs: files that cannot be used, and output that cannot be written.
+inline constexpr char kBatchNotLabelList[] = "File <%s> not a label list.\n";
+inline constexpr char kBatchCannotCreate[] = "Cannot create file \"%s\".\n";
+inline constexpr char kBatchCannotWriteTrace[] = "tirrel: cannot write the trace \"%s\"\n";
+inline constexpr char kBatchTraceToStandardError[] = "-";
+
+// Batch runs: the text report.
+inline constexpr char kReportStop[] = "Stop: %s\n";
+inline constexpr char kReportPc[] = "PC: $%08lx\n";
+inline constexpr char kReportExecuted[] = "Executed: %lu\n";
+inline constexpr char kReportBus[] = "Bus XSes: %lu\n";
+inline constexpr char kReportSection[] = "\n";
+inline constexpr char kReportRegisters[] = "R%02lu = $%08lx    R%02lu = $%08lx\n";
+inline constexpr char kReportDumpAddress[] = "$%08lx:";
+inline constexpr char kReportDumpWord[] = " $%08lx";
+inline constexpr char kReportDumpEnd[] = "\n";
+inline constexpr char kReportExpect[] = "Expect %s: want $%08lx, got $%08lx, %s\n";
+inline constexpr char kReportOk[] = "ok";
+inline constexpr char kReportFailed[] = "FAILED";
+inline constexpr char kStopHalt[] = "halt";
+inline constexpr char kStopUntil[] = "until";
+inline constexpr char kStopSteps[] = "steps";
+
+// Batch runs: the JSON report's field names, a stable format.
+inline constexpr char kJsonStop[] = "stop";
+inline constexpr char kJsonPc[] = "pc";
+inline constexpr char kJsonExecuted[] = "executed";
+inline constexpr char kJsonBusAccesses[] = "bus_accesses";
+inline constexpr char kJsonRegisters[] = "registers";
+inline constexpr char kJsonMemory[] = "memory";
+inline constexpr char kJsonAddress[] = "address";
+inline constexpr char kJsonWords[] = "words";
+inline constexpr char kJsonExpect[] = "expect";
+inline constexpr char kJsonWhat[] = "what";
+inline constexpr char kJsonWant[] = "want";
+inline constexpr char kJsonGot[] = "got";
+inline constexpr char kJsonOk[] = "ok";
+
+// Batch runs: one trace line per step; the change is left off when the
+// step changed nothing.
+inline constexpr char kTraceStep[] = "%lu $%08lx $%08lx %s\n";
+inline constexpr char kTraceStepChanged[] = "%lu $%08lx $%08lx %-24s %s\n";
+inline constexpr char kTraceRegister[] = "R%02lu = $%08lx";
+inline constexpr char kTraceMemory[] = "M[$%08lx] = $%08lx";
 
 }  // namespace tirrel::msg

@@ -1,5 +1,6 @@
 #include "output.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 
@@ -7,6 +8,13 @@ namespace tirrel {
 namespace {
 
 std::string* captured = nullptr;
+
+// The error number of the first write to standard output that failed, or 0.
+int first_write_error = 0;
+
+void NoteWriteError() {
+  if (first_write_error == 0) first_write_error = errno != 0 ? errno : EIO;
+}
 
 void append_vprintf(std::string& into, const char* format, va_list args) {
   char buffer[512];
@@ -34,8 +42,8 @@ void append_vprintf(std::string& into, const char* format, va_list args) {
 void out_write(std::string_view text) {
   if (captured) {
     captured->append(text);
-  } else {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+  } else if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+    NoteWriteError();
   }
 }
 
@@ -49,8 +57,10 @@ void out_printf(const char* format, ...) {
 }
 
 void out_flush() {
-  if (!captured) std::fflush(stdout);
+  if (!captured && std::fflush(stdout) != 0) NoteWriteError();
 }
+
+int OutputError() { return first_write_error; }
 
 void append_printf(std::string& into, const char* format, ...) {
   va_list args;

@@ -11,6 +11,10 @@ void out_write(std::string_view text);
 void out_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void out_flush();
 
+/// The error number of the first write to standard output that failed
+/// (a full disk, a closed pipe), or 0 while every write has succeeded.
+int OutputError();
+
 /// Appends printf-style text to `into` (the screen is built this way).
 void append_printf(std::string& into, const char* format, ...)
     __attribute__((format(printf, 2, 3)));

@@ -1,5 +1,8 @@
 #include "startup.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "commands.h"
 #include "console.h"
 #include "core.h"
@@ -12,7 +15,8 @@
 namespace tirrel {
 namespace {
 
-constexpr int kExitStatus = 0;  // every way out of the simulator
+constexpr int kExitStatus = 0;        // quitting, the usage line, too little memory
+constexpr int kLostOutputStatus = 1;  // standard output could not be written
 
 // "-h", "-" and any other option only print the usage line.
 bool CommandLineIsValid(int argc, const char* const* argv) {
@@ -22,6 +26,16 @@ bool CommandLineIsValid(int argc, const char* const* argv) {
 
 void usage() { out_write(msg::kUsage); }
 
+// The last flush; a screen that could not be written is reported on
+// standard error, so that a full disk or a closed pipe is not a success.
+int Finish() {
+  out_flush();
+  const int error = OutputError();
+  if (error == 0) return kExitStatus;
+  std::fprintf(stderr, msg::kOutputFailed, std::strerror(error));
+  return kLostOutputStatus;
+}
+
 }  // namespace
 
 int TirrelMain(int argc, const char* const* argv, Console& console) {
@@ -29,13 +43,9 @@ int TirrelMain(int argc, const char* const* argv, Console& console) {
   out_write(msg::kBannerEnd);
   if (!CommandLineIsValid(argc, argv)) {
     usage();
-    out_flush();
-    return kExitStatus;
+    return Finish();
   }
-  if (!InitMem()) {
-    out_flush();
-    return kExitStatus;
-  }
+  if (!InitMem()) return Finish();
   dlx_reset();
   dlx_init();
   ReadFile(msg::kDefaultCodeFile);
@@ -45,8 +55,7 @@ int TirrelMain(int argc, const char* const* argv, Console& console) {
   WaitForReturn(console);
   Simulate(console);
   FreeMem();
-  out_flush();
-  return kExitStatus;
+  return Finish();
 }
 
 }  // namespace tirrel

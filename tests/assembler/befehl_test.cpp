@@ -126,6 +126,18 @@ TEST_F(BefehlTable, FindBefehlAgreesWithTheListSearchForLongAndOddNames) {
   }
 }
 
+// A row released and another put in its place leave the table as long as
+// before: the index must not hand out the released row.
+TEST_F(BefehlTable, FindBefehlNeverFollowsAReleasedRow) {
+  ASSERT_NE(FindBefehl("JALR"), nullptr);
+  const int index = befehl_liste.Search(Befehl("JALR", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+  ASSERT_TRUE(befehl_liste.Erase(index));
+  befehl_liste.Insert(Befehl("JUMP", 0x77, 1, 7, 0, 0, 0, 0, 0, 0, 0), index);
+  EXPECT_EQ(FindBefehl("JALR"), nullptr);
+  ASSERT_NE(FindBefehl("jump"), nullptr);
+  EXPECT_EQ(FindBefehl("jump")->GetHexCode(), 0x77u);
+}
+
 TEST_F(BefehlTable, FindBefehlFollowsChangesOfTheTable) {
   befehl_liste.Insert(Befehl("add", 0x99, 1, 7, 0, 0, 0, 0, 0, 0, 0), 0);
   EXPECT_EQ(FindBefehl("ADD"), &befehl_liste[0]);

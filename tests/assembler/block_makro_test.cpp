@@ -322,4 +322,30 @@ TEST(Makro, FindMakroAgreesWithTheListSearch) {
   EXPECT_EQ(FindMakro("FindLongNameOfTwentyMore"), &longer);
 }
 
+// A macro released from the list and another appended in its place leave
+// the list as long as before: the index must not hand out the released one.
+TEST(Makro, FindMakroNeverFollowsAReleasedMacro) {
+  DefineGlobal("GoneA", {});
+  ASSERT_NE(FindMakro("GoneA"), nullptr);
+  ASSERT_TRUE(makros.Erase(makros.anzahl - 1));
+  makros.Append(Makro("GoneB", 0));
+  EXPECT_EQ(FindMakro("GoneA"), nullptr);
+  EXPECT_EQ(FindMakro("GoneB"), &makros[makros.anzahl - 1]);
+  ASSERT_TRUE(makros.Erase(makros.anzahl - 1));
+}
+
+// The same for a label list changed through the reference the macro hands
+// out, after the index was built.
+TEST(Makro, FindLabelNeverFollowsAReleasedLabel) {
+  Makro makro("M", 0);
+  makro.InsertLabel(Label(1, "first", 0), 0);
+  Liste<Label>& labels = makro.GetLabelListe();
+  ASSERT_NE(makro.FindLabel("first"), nullptr);
+  labels.Erase(0);
+  labels.Insert(Label(2, "second", 0), 0);
+  EXPECT_EQ(makro.FindLabel("first"), nullptr);
+  ASSERT_NE(makro.FindLabel("second"), nullptr);
+  EXPECT_EQ(makro.FindLabel("second")->GetAdresse(), 2);
+}
+
 }  // namespace

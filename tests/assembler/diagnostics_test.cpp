@@ -51,7 +51,11 @@ const ErrorCase kErrors[] = {
     {77, "unknown", 1, ""},  // not in the table: only the header
 };
 
-TEST(Diagnostics, ErrorsPrintTheirTextOnlyWithVerboseAndExitWithTheirNumber) {
+// Every error ends with its number as exit status, except error 1: status 1
+// is a complete run's, so error 1 ends with 14.
+int StatusOfError(int number) { return number == 1 ? 14 : number; }
+
+TEST(Diagnostics, ErrorsPrintTheirTextOnlyWithVerboseAndExitWithTheirStatus) {
   for (const ErrorCase& c : kErrors) {
     for (int verbose_on : {1, 0}) {
       SCOPED_TRACE(std::to_string(c.number) + (verbose_on ? " verbose" : " quiet"));
@@ -60,7 +64,7 @@ TEST(Diagnostics, ErrorsPrintTheirTextOnlyWithVerboseAndExitWithTheirNumber) {
         std::printf("before ");  // buffered output written before the error is kept
         verbose_error(c.number, c.text, c.line);
       });
-      EXPECT_EQ(result.exit_code, c.number);
+      EXPECT_EQ(result.exit_code, StatusOfError(c.number));
       std::string expected = "before ";
       if (verbose_on)
         expected += "\nError number " + std::to_string(c.number) + " occured!\n" + c.message;
@@ -76,11 +80,20 @@ TEST(Diagnostics, WarningsGoToStandardErrorOnlyWhenSwitchedOn) {
     const char* text;
     long line;
     std::string message;
+    long value = 0;  // the warnings about cut values name one
   } cases[] = {
       {1, "ADD", 3, "Line 3: PC was not set before instruction 'ADD' was read!\n"},
       {7, "loop", 4, "Line 4: PC was not set before label 'loop' was read!\n"},
       {10, "long comment", 85, "Comment 'long comment' is too long (85 characters)\n"},
       {2, "x", 1, ""},
+      {20, "70000", 6, "Line 6: Value 70000 of '70000' does not fit into 16 bits; 0x1170 is kept.\n",
+       70000},
+      {20, "ram", 6, "Line 6: Value -40000 of 'ram' does not fit into 16 bits; 0x63C0 is kept.\n",
+       -40000},
+      {21, "far", 6,
+       "Line 6: Distance 36864 to label 'far' does not fit into 16 bits; the jump misses the "
+       "label.\n",
+       36864},
   };
   for (const auto& c : cases) {
     for (int warning_on : {1, 0}) {
@@ -89,7 +102,10 @@ TEST(Diagnostics, WarningsGoToStandardErrorOnlyWhenSwitchedOn) {
       verbose = 1;
       ::testing::internal::CaptureStdout();
       ::testing::internal::CaptureStderr();
-      verbose_warn(c.number, c.text, c.line);
+      if (c.value)
+        verbose_warn_value(c.number, c.text, c.line, c.value);
+      else
+        verbose_warn(c.number, c.text, c.line);
       std::string err = ::testing::internal::GetCapturedStderr();
       std::string out = ::testing::internal::GetCapturedStdout();
       warning = 0;

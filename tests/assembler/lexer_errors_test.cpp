@@ -11,7 +11,7 @@ namespace {
 struct ErrorCase {
   const char* what;
   const char* source;
-  int status;
+  int number;  // the error's number; its exit status is ErrorExitStatus's
   const char* message;  // the text after the error header, exactly
 };
 
@@ -30,8 +30,9 @@ void ExpectErrors(const ErrorCase (&cases)[N]) {
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.what);
     std::string report =
-        "\nError number " + std::to_string(c.status) + " occured!\n" + c.message;
-    EXPECT_EXIT(lexertest::ScanShowingErrors(c.source), testing::ExitedWithCode(c.status),
+        "\nError number " + std::to_string(c.number) + " occured!\n" + c.message;
+    EXPECT_EXIT(lexertest::ScanShowingErrors(c.source),
+                testing::ExitedWithCode(ErrorExitStatus(c.number)),
                 Literally(report));
   }
 }
@@ -121,13 +122,49 @@ TEST(LexerErrorsDeathTest, MacroDefinitionsAndLabels) {
   ExpectErrors(cases);
 }
 
+// The end of the main source cuts off a statement that still waits for a
+// value: error 11 names the statement's word and the source's last line.
+TEST(LexerErrorsDeathTest, AStatementCutOffByTheEndOfTheSource) {
+  const ErrorCase cases[] = {
+      {"an instruction lacking an argument", " NOP\n ADD R1 R2", 11,
+       "Line 2: End of line before all arguments of instruction 'ADD' have been read.\n"},
+      {"an instruction lacking an argument, then a line end", " add R1 R2\n", 11,
+       "Line 1: End of line before all arguments of instruction 'add' have been read.\n"},
+      {"empty lines after it count", " ADD R1\n\n\n", 11,
+       "Line 3: End of line before all arguments of instruction 'ADD' have been read.\n"},
+      {"a macro call lacking a parameter", "MA two (2)\n ADD $1 $2 $2\nME\n two R1\n", 11,
+       "Line 4: End of line before all arguments of instruction 'two' have been read.\n"},
+      {"a data word without value", " NOP\n DC", 11,
+       "Line 2: End of line before all arguments of instruction 'DC' have been read.\n"},
+      {"a reserve without size", " NOP\n ds", 11,
+       "Line 2: End of line before all arguments of instruction 'DS' have been read.\n"},
+      {"set PC without value", " NOP\nbz =\n", 11,
+       "Line 2: End of line before all arguments of instruction 'PC' have been read.\n"},
+      {"a macro header without name", " MA", 11,
+       "Line 1: End of line before all arguments of instruction 'MA' have been read.\n"},
+      {"a macro header without count", " MA m\n", 11,
+       "Line 1: End of line before all arguments of instruction 'MA' have been read.\n"},
+      {"a macro header without closing parenthesis", " MA m (", 11,
+       "Line 1: End of line before all arguments of instruction 'MA' have been read.\n"},
+      {"an include without file name", " NOP\n#include\n", 11,
+       "Line 2: End of line before all arguments of instruction '#include' have been read.\n"},
+      {"a file directive without file name", " dx", 11,
+       "Line 1: End of line before all arguments of instruction 'DX' have been read.\n"},
+      {"a constant without value", "K: =", 11,
+       "Line 1: End of line before all arguments of instruction 'K' have been read.\n"},
+      {"inside an open macro definition, before error 10", "MA m (0)\n ADD R1\n", 11,
+       "Line 2: End of line before all arguments of instruction 'ADD' have been read.\n"},
+  };
+  ExpectErrors(cases);
+}
+
 TEST(LexerErrorsDeathTest, WithoutVerboseOnlyTheExitStatusTells) {
   EXPECT_EXIT(
       {
         verbose = 0;
         lexertest::Scan(" NOP\n XYZ\n");
       },
-      testing::ExitedWithCode(1), "^$");
+      testing::ExitedWithCode(14), "^$");
 }
 
 }  // namespace

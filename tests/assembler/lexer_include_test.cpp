@@ -126,7 +126,7 @@ struct IncludeError {
   const char* what;
   const char* folder;
   const char* file;
-  int status;
+  int number;  // the error's number; its exit status is ErrorExitStatus's
   const char* message;
 };
 
@@ -149,8 +149,9 @@ TEST(LexerIncludeDeathTest, ErrorsNameTheLineAsIfTheIncludedLinesStoodThere) {
   };
   for (const IncludeError& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string report = "\nError number " + std::to_string(c.status) + " occured!\n" + c.message;
-    EXPECT_EXIT(ScanFileShowingErrors(c.folder, c.file), testing::ExitedWithCode(c.status),
+    std::string report = "\nError number " + std::to_string(c.number) + " occured!\n" + c.message;
+    EXPECT_EXIT(ScanFileShowingErrors(c.folder, c.file),
+                testing::ExitedWithCode(ErrorExitStatus(c.number)),
                 Literally(report));
   }
 }

@@ -66,7 +66,8 @@ TEST(LexerNulDeathTest, ANulByteIsAnUnknownCharacterInEveryState) {
       if (std::string("\\^$.|?*+()[]{}").find(ch) != std::string::npos) pattern += '\\';
       pattern += ch;
     }
-    EXPECT_EXIT(lexertest::ScanShowingErrors(source), testing::ExitedWithCode(1), pattern);
+    EXPECT_EXIT(lexertest::ScanShowingErrors(source), testing::ExitedWithCode(kExitUnknownWord),
+                pattern);
   }
 }
 

@@ -354,7 +354,7 @@ TEST(LexerStatements, ASourceMayBeginWithAMacroDefinition) {
 }
 
 // A statement whose last value is the last text of the source is finished
-// as if a line end followed; one still lacking a value stays unfinished.
+// as if a line end followed (one still lacking a value is error 11).
 TEST(LexerStatements, TheEndOfTheSourceFinishesACompleteStatement) {
   const Case cases[] = {
       {"instruction", " NOP\n ADD R1 R2 R3",
@@ -422,14 +422,6 @@ TEST(LexerStatements, TheEndOfTheSourceFinishesACompleteStatement) {
        "  NOP||\n"
        " File@1#1\n"
        "  ab.cod||!\n"},
-      {"an instruction lacking an argument keeps only its mnemonic", " ADD R1 R2",
-       "MAIN(0) labels:\n"
-       " Prg@0#1\n"
-       "  ADD||\n"},
-      {"a data word lacking its value is lost", " NOP\n DC",
-       "MAIN(0) labels:\n"
-       " Prg@0#1\n"
-       "  NOP||\n"},
   };
   ExpectModels(cases);
 }

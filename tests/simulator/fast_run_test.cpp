@@ -161,5 +161,66 @@ TEST_F(FastRunTest, StoresFromOutsideTheCoreReplaceDecodedWords) {
   EXPECT_EQ(machine.reg[1], 0u);
 }
 
+// The batch mode's halt stop: the run loop must stop exactly after the
+// step that single steps see leaving pc where it was, whichever branch or
+// jump does it, also on the last step of the count and with a target.
+TEST_F(FastRunTest, HaltStopsAfterTheSameStepAsSingleSteps) {
+  const Word kHalts[] = {
+      immediate_form(kOpBeqz, 0, 0, 0xFFFF),  // taken: R0 is 0
+      immediate_form(kOpBnez, 1, 0, 0xFFFF),  // taken while R1 is not 0
+      immediate_form(kOpJr, 7, 0),            // R7 is set to the jump's address
+      immediate_form(kOpJalr, 7, 0),
+  };
+  for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+    for (Word count : {Word{1}, Word{50}, Word{5000}}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " count " << count);
+      // The halt word in six places; a jump elsewhere leads to the first.
+      std::mt19937 random(seed);
+      Word places[6];
+      for (Word& place : places) place = random() % kCodeWords;
+      const Word halt = kHalts[seed % 4];
+      auto prepare = [&] {
+        Prepare(seed);
+        for (Word place : places) tirrel::mem_write(place, halt);
+        machine.reg[7] = places[0];
+      };
+      prepare();
+      bool halted_by_steps = false;
+      for (Word i = 0; i < count && !halted_by_steps; ++i) {
+        const std::int32_t before = machine.pc;
+        tirrel::Step();
+        halted_by_steps = machine.pc == before;
+      }
+      const State reference = Capture();
+      for (int i = 0; i < 100; ++i) tirrel::Step();
+      const State continued = Capture();
+
+      prepare();
+      bool halted = !halted_by_steps;
+      tirrel::RunSteps(count, &halted);
+      EXPECT_EQ(Capture(), reference) << "RunSteps";
+      EXPECT_EQ(halted, halted_by_steps) << "RunSteps";
+      // Nothing of the halt stop stays behind for runs without it.
+      for (Word a = 0; a < kCodeWords; ++a) {
+        ASSERT_NE(tirrel::eprom_decoded[a].op, tirrel::Op::kLeaveRegion) << "entry " << a;
+      }
+      tirrel::RunSteps(100);
+      EXPECT_EQ(Capture(), continued) << "RunSteps after the halt";
+
+      // A target that is never reached leaves the same stop.
+      prepare();
+      halted = !halted_by_steps;
+      EXPECT_FALSE(tirrel::RunUntil(0x00700000, count, &halted));
+      EXPECT_EQ(Capture(), reference) << "RunUntil";
+      EXPECT_EQ(halted, halted_by_steps) << "RunUntil";
+
+      // Without the flag the run goes on through the halt.
+      prepare();
+      tirrel::RunSteps(count);
+      EXPECT_EQ(machine.steps, count);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tirrel_test

@@ -23,7 +23,11 @@ TEST(LineEditorTest, EditingKeys) {
       {"abc\x15q\r", "q", "abc\b \b\b \b\b \bq\n"},
       {"\x1b[Aj\x1bOB 1\x1b[1;5C\r", "j 1", "j 1\n"},
       {"\x1bxj\r", "j", "j\n"},
-      {"a\tb\x01\r", "ab", "ab\n"},
+      // A Tab is kept as in a script and echoed as one blank; other control
+      // keys are dropped.
+      {"a\tb\x01\r", "a\tb", "a b\n"},
+      {"s\tR5\r", "s\tR5", "s R5\n"},
+      {"a\t\x7f" "b\r", "ab", "a \b \bb\n"},
       {"\xc3\xa4\x7f" "d\r", "d", "\xc3\xa4\b \bd\n"},
   };
   for (const EditCase& c : cases) {

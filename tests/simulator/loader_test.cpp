@@ -114,6 +114,20 @@ TEST_F(LoaderTest, MissingFileLeavesMemoryAlone) {
   EXPECT_EQ(mem_read(0), kEmpty);
 }
 
+// A directory opens but reads nothing; reading the start of this process's
+// own memory fails with an input/output error. Neither is a code file read.
+TEST_F(LoaderTest, UnreadableFilesCannotBeOpened) {
+  const std::string dir = testsupport::MakeTempDir();
+  for (const std::string& path : {dir, dir + "/", std::string("/proc/self/mem")}) {
+    SCOPED_TRACE(path);
+    output.clear();
+    EXPECT_EQ(ReadFile(path.c_str()), 0);
+    EXPECT_EQ(output, "Cannot open file \"" + path + "\".\n");
+    EXPECT_EQ(mem_read(0), kEmpty);
+  }
+  testsupport::RemoveTree(dir);
+}
+
 TEST_F(LoaderTest, LaterBlocksOverwriteEarlierOnes) {
   const std::string dir = testsupport::MakeTempDir();
   const std::string path = dir + "/overlap.cod";

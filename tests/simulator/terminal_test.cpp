@@ -87,6 +87,18 @@ TEST_F(TerminalTest, CommandLinesAreEditedAndEchoed) {
   EXPECT_EQ(session.WaitExit(), 0);
 }
 
+// A Tab on a terminal is the blank it is in a script: s<Tab>R5 names R5.
+TEST_F(TerminalTest, TabIsTakenIntoTheLine) {
+  PassStartPrompt();
+  const size_t from = session.Output().size();
+  session.Send("s\tR5\r");
+  ASSERT_TRUE(session.WaitFor("s R5\r\n\rValue: ", 10, from));
+  ASSERT_TRUE(Command("$2a\r"));
+  EXPECT_NE(session.Output().find("R05 = $0000002a", from), std::string::npos);
+  session.Send("q\r");
+  EXPECT_EQ(session.WaitExit(), 0);
+}
+
 TEST_F(TerminalTest, RunOfACountFinishesOnATerminal) {
   PassStartPrompt();
   const size_t from = session.Output().size();
@@ -118,6 +130,17 @@ TEST(TerminalSignals, TerminalIsRestoredWhenASignalEndsTheSimulator) {
       EXPECT_TRUE(Restored(session));
     }
   }
+}
+
+// Keys come from the terminal but the screen goes to a full disk: the
+// session ends at the Return wait, names the failure and gives status 1.
+TEST(TerminalLostScreen, FullDiskEndsTheSessionWithStatusOne) {
+  const std::string command = std::string("exec ") + TIRREL_BIN + " " + kSum + " >/dev/full";
+  testsupport::PtySession session({"/bin/sh", "-c", command}, kSessions);
+  EXPECT_EQ(session.WaitExit(), 1);
+  EXPECT_NE(session.Output().find("Cannot write standard output: No space left on device"),
+            std::string::npos);
+  EXPECT_TRUE(Restored(session));
 }
 
 TEST_F(TerminalTest, EndOfInputQuits) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "morwen_run.h"
 #include "run_process.h"
 
 namespace {
@@ -23,6 +24,9 @@ const std::string kUsage =
     "   [-l <file>]   Output labels to <file>\n"
     "   [-d <file>]   Dump output to <file>\n"
     "   [-v]          Verbose mode\n"
+    "   [-e]          Messages with <file>:<line>: on standard error\n"
+    "   [-w]          Show warnings\n"
+    "   [-I <dir>]    Look for includes in <dir> too\n"
     "\n";
 const std::string kMissing = "\nError: Missing arguments!\n\n" + kUsage;
 const std::string kUnknown = "\nError: Unknown option!\n\n" + kUsage;
@@ -43,12 +47,8 @@ class Driver : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
-  testsupport::RunResult Morwen(std::vector<std::string> args) const {
-    args.insert(args.begin(), MORWEN_BIN);
-    testsupport::RunOptions options;
-    options.cwd = dir_;
-    options.input_from_null = true;
-    return testsupport::Run(args, options);
+  testsupport::RunResult Morwen(const std::vector<std::string>& args) const {
+    return morwenrun::RunMorwenIn(dir_, args);
   }
 
   std::string dir_;
@@ -72,6 +72,7 @@ TEST_F(Driver, UsageCasesPrintTheUsageTextAndExitWithZero) {
       {{"prog.s", "out.cod", "-d"}, kUnknown, ""},
       {{"-d"}, kUsage, "morwen: option requires an argument -- d\n"},
       {{"-v", "-l"}, kUsage, "morwen: option requires an argument -- l\n"},
+      {{"-I"}, kUsage, "morwen: option requires an argument -- I\n"},
   };
   for (const auto& c : cases) {
     std::string line;
@@ -139,8 +140,7 @@ TEST_F(Driver, ListingsOfATranslatedProgramReplaceTheFirstOnes) {
 TEST_F(Driver, ARepeatedListingOptionUsesTheLastFile) {
   auto result = Morwen({"-d", "first.txt", "-d", "second.txt", "prog.s", "out.cod"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_TRUE(FileExists(Path("first.txt")));
-  EXPECT_EQ(ReadFileBytes(Path("first.txt")), "");
+  EXPECT_FALSE(FileExists(Path("first.txt")));
   EXPECT_NE(ReadFileBytes(Path("second.txt")), "");
 }
 
@@ -148,19 +148,23 @@ TEST_F(Driver, FilesThatCannotBeOpenedStopWithTen) {
   const struct {
     std::vector<std::string> args;
     std::string err;
-    std::vector<std::string> created;  // files that exist afterwards
+    std::vector<std::string> created;  // files that exist afterwards, empty
   } cases[] = {
       {{"missing.s", "out.cod"}, "Cannot open missing.s !\n", {}},
       {{"-v", "missing.s", "out.cod"}, "Cannot open missing.s !\n", {}},
-      {{"-d", "dump.txt", "missing.s", "out.cod"}, "Cannot open missing.s !\n", {"dump.txt"}},
+      // Nothing is created before the input is open.
+      {{"-d", "dump.txt", "missing.s", "out.cod"}, "Cannot open missing.s !\n", {}},
       {{"-l", "labels.txt", "-d", "dump.txt", "missing.s", "out.cod"},
        "Cannot open missing.s !\n",
-       {"labels.txt", "dump.txt"}},
-      // The dump file is opened while the options are read, before the input.
-      {{"-d", "nodir/dump.txt", "missing.s", "out.cod"}, "Cannot open nodir/dump.txt !\n", {}},
+       {}},
+      {{"-d", "nodir/dump.txt", "missing.s", "out.cod"}, "Cannot open missing.s !\n", {}},
+      // Then the listings in the order of their options, then the code file.
       {{"-l", "nodir/labels.txt", "-d", "dump.txt", "prog.s", "out.cod"},
        "Cannot open nodir/labels.txt !\n",
        {}},
+      {{"-d", "dump.txt", "-l", "nodir/labels.txt", "prog.s", "out.cod"},
+       "Cannot open nodir/labels.txt !\n",
+       {"dump.txt"}},
       {{"-d", "dump.txt", "prog.s", "nodir/out.cod"}, "Cannot open nodir/out.cod !\n", {"dump.txt"}},
   };
   for (const auto& c : cases) {
@@ -179,6 +183,7 @@ TEST_F(Driver, FilesThatCannotBeOpenedStopWithTen) {
     if (c.created.empty()) {
       EXPECT_FALSE(FileExists(Path("dump.txt")));
     }
+    EXPECT_FALSE(FileExists(Path("labels.txt")));
     EXPECT_FALSE(FileExists(Path("out.cod")));
   }
 }

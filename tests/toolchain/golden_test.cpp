@@ -4,8 +4,11 @@
 //   args       the command line arguments, one per line
 //   expected/  every file the run must leave behind, byte for byte
 //   stdout, stderr, status   what the run prints and its exit status
-// The run happens in the fresh folder; a file it writes that expected/ does
-// not name is a failure too. Differences are shown as a line diff.
+// A case that runs the same input more than once (say with and without -v)
+// holds, beside input/, one folder per run with args, expected/, stdout,
+// stderr and status each. Every run happens in a fresh folder; a file it
+// writes that expected/ does not name is a failure too. Differences are
+// shown as a line diff.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,41 +84,62 @@ std::set<std::string> FilesBelow(const fs::path& folder) {
   return files;
 }
 
-class Golden : public ::testing::TestWithParam<std::string> {
- protected:
-  void SetUp() override { work_ = testsupport::MakeTempDir(); }
-  void TearDown() override { testsupport::RemoveTree(work_); }
-  std::string work_;
-};
+// The folders that describe one run each: the case itself, or its run
+// folders in name order.
+std::vector<fs::path> RunFolders(const fs::path& folder) {
+  if (fs::exists(folder / "args")) return {folder};
+  std::vector<fs::path> runs;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_directory() && entry.path().filename() != "input") runs.push_back(entry.path());
+  std::sort(runs.begin(), runs.end());
+  return runs;
+}
+
+// One run of the case's input as `run` describes it, in a fresh folder.
+void CheckRun(const fs::path& input, const fs::path& run) {
+  const std::string work = testsupport::MakeTempDir();
+  fs::copy(input, work, fs::copy_options::recursive);
+  const std::set<std::string> inputs = FilesBelow(input);
+
+  std::vector<std::string> argv = {MORWEN_BIN};
+  for (const std::string& arg : Lines(ReadFileBytes((run / "args").string())))
+    if (!arg.empty()) argv.push_back(arg);
+  testsupport::RunOptions options;
+  options.cwd = work;
+  options.input_from_null = true;
+  const testsupport::RunResult result = testsupport::Run(argv, options);
+  EXPECT_FALSE(result.timed_out);
+
+  EXPECT_EQ(result.exit_code, std::stoi(ReadFileBytes((run / "status").string())));
+  ExpectSameBytes("standard output", ReadFileBytes((run / "stdout").string()), result.out);
+  ExpectSameBytes("standard error", ReadFileBytes((run / "stderr").string()), result.err);
+
+  const std::set<std::string> expected = FilesBelow(run / "expected");
+  for (const std::string& name : expected) {
+    SCOPED_TRACE(name);
+    if (!fs::exists(fs::path(work) / name)) {
+      ADD_FAILURE() << name << " was not written";
+      continue;
+    }
+    ExpectSameBytes(name, ReadFileBytes((run / "expected" / name).string()),
+                    ReadFileBytes((fs::path(work) / name).string()));
+  }
+  for (const std::string& name : FilesBelow(work))
+    EXPECT_TRUE(inputs.count(name) || expected.count(name)) << "unexpected file " << name;
+  testsupport::RemoveTree(work);
+}
+
+class Golden : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Golden, RunMatchesTheExpectedFilesAndStreams) {
   const fs::path folder = kGoldenRoot / GetParam();
-  ASSERT_TRUE(fs::exists(folder / "args")) << folder;
-  fs::copy(folder / "input", work_, fs::copy_options::recursive);
-  const std::set<std::string> inputs = FilesBelow(folder / "input");
-
-  std::vector<std::string> argv = {MORWEN_BIN};
-  for (const std::string& arg : Lines(ReadFileBytes((folder / "args").string())))
-    if (!arg.empty()) argv.push_back(arg);
-  testsupport::RunOptions options;
-  options.cwd = work_;
-  options.input_from_null = true;
-  const testsupport::RunResult run = testsupport::Run(argv, options);
-  ASSERT_FALSE(run.timed_out);
-
-  EXPECT_EQ(run.exit_code, std::stoi(ReadFileBytes((folder / "status").string())));
-  ExpectSameBytes("standard output", ReadFileBytes((folder / "stdout").string()), run.out);
-  ExpectSameBytes("standard error", ReadFileBytes((folder / "stderr").string()), run.err);
-
-  const std::set<std::string> expected = FilesBelow(folder / "expected");
-  for (const std::string& name : expected) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(fs::exists(fs::path(work_) / name)) << name << " was not written";
-    ExpectSameBytes(name, ReadFileBytes((folder / "expected" / name).string()),
-                    ReadFileBytes((fs::path(work_) / name).string()));
+  const std::vector<fs::path> runs = RunFolders(folder);
+  ASSERT_FALSE(runs.empty()) << folder << " describes no run";
+  for (const fs::path& run : runs) {
+    SCOPED_TRACE(run == folder ? std::string("the run") : run.filename().string());
+    ASSERT_TRUE(fs::exists(run / "args")) << run;
+    CheckRun(folder / "input", run);
   }
-  for (const std::string& name : FilesBelow(work_))
-    EXPECT_TRUE(inputs.count(name) || expected.count(name)) << "unexpected file " << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Golden, ::testing::ValuesIn(CaseNames()),

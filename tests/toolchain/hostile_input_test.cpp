@@ -66,7 +66,7 @@ class HostileInput : public ::testing::Test {
 // as ADD R1 R2 R3.
 TEST_F(HostileInput, ANulByteInAWordIsErrorOneAndLeavesTheCodeFileEmpty) {
   RunResult result = Assemble(std::string("PC = 0\n ADD\0garbage R1 R2 R3\n", 30), {"-v"});
-  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.exit_code, 14);
   EXPECT_NE(result.out.find("\nError number 1 occured!\n"
                             "Line 2: String '' has not been found, but is requested.\n"),
             std::string::npos)

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,32 @@ class InstallTest : public ::testing::Test {
   }
   void TearDown() override { testsupport::RemoveTree(scratch_); }
 
+  // `cmake --install` of the build into a fresh prefix; returns the prefix,
+  // or "" after a failure that has been reported.
+  std::string InstallIntoPrefix() {
+    std::string cmake = hosttools::CMakeTool(build_, "CMAKE_COMMAND", "cmake");
+    EXPECT_FALSE(cmake.empty()) << "cmake not found";
+    std::string prefix = scratch_ + "/prefix";
+    auto install = hosttools::RunWithoutInput({cmake, "--install", build_, "--prefix", prefix});
+    EXPECT_EQ(install.exit_code, 0) << install.out << install.err;
+    return install.exit_code == 0 ? prefix : "";
+  }
+
   std::string build_;
   std::string scratch_;
 };
+
+// A file below the prefix and the file of the source tree it comes from.
+struct InstalledFile {
+  const char* installed;
+  const char* source;
+};
+
+// The bytes inside a gzip file, or "" when it cannot be read.
+std::string Gunzipped(const std::string& path) {
+  auto result = hosttools::RunWithoutInput({hosttools::FindOnPath("gzip"), "-d", "-c", path});
+  return result.exit_code == 0 ? result.out : "";
+}
 
 bool IsExecutable(const std::string& path) {
   struct stat info;
@@ -59,23 +83,26 @@ std::string RegisterOnLastScreen(const std::string& screen_output, const std::st
 }
 
 TEST_F(InstallTest, InstallsProgramsManualPagesAndExamples) {
-  std::string cmake = hosttools::CMakeTool(build_, "CMAKE_COMMAND", "cmake");
-  ASSERT_FALSE(cmake.empty()) << "cmake not found";
-  std::string prefix = scratch_ + "/prefix";
-  auto install = hosttools::RunWithoutInput({cmake, "--install", build_, "--prefix", prefix});
-  ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
+  std::string prefix = InstallIntoPrefix();
+  ASSERT_FALSE(prefix.empty());
 
   for (const char* program : {"morwen", "tirrel"}) {
     SCOPED_TRACE(program);
     EXPECT_TRUE(IsExecutable(prefix + "/bin/" + program));
   }
-  for (const char* page : {"morwen.1", "tirrel.1"}) {
-    SCOPED_TRACE(page);
-    std::string installed = prefix + "/share/man/man1/" + page;
+  // Manual pages and the changelog are compressed, with the source's bytes inside.
+  const InstalledFile compressed[] = {
+      {"/share/man/man1/morwen.1.gz", "man/morwen.1"},
+      {"/share/man/man1/tirrel.1.gz", "man/tirrel.1"},
+      {"/share/doc/dlx-toolchain/changelog.gz", "packaging/changelog"},
+  };
+  for (const InstalledFile& file : compressed) {
+    SCOPED_TRACE(file.installed);
+    std::string installed = prefix + file.installed;
     ASSERT_TRUE(FileExists(installed));
-    EXPECT_EQ(ReadFileBytes(installed), ReadFileBytes(kSourceRoot + "/man/" + page));
+    EXPECT_EQ(Gunzipped(installed), ReadFileBytes(kSourceRoot + "/" + file.source));
   }
-  std::vector<std::string> documents = {"examples/README.md"};
+  std::vector<std::string> documents = {"examples/README.md", "copyright"};
   for (const Example& example : kExamples)
     documents.push_back("examples/" + std::string(example.source));
   if (FileExists(kSourceRoot + "/README.md")) documents.push_back("README.md");
@@ -96,11 +123,8 @@ TEST_F(InstallTest, InstallsProgramsManualPagesAndExamples) {
 }
 
 TEST_F(InstallTest, InstalledProgramsAssembleAndRunTheInstalledExamples) {
-  std::string cmake = hosttools::CMakeTool(build_, "CMAKE_COMMAND", "cmake");
-  ASSERT_FALSE(cmake.empty()) << "cmake not found";
-  std::string prefix = scratch_ + "/prefix";
-  auto install = hosttools::RunWithoutInput({cmake, "--install", build_, "--prefix", prefix});
-  ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
+  std::string prefix = InstallIntoPrefix();
+  ASSERT_FALSE(prefix.empty());
 
   for (const Example& example : kExamples) {
     SCOPED_TRACE(example.source);
@@ -149,28 +173,43 @@ std::string WriteUnbuiltPackageConfig(const std::string& build, const std::strin
   return config;
 }
 
-TEST_F(InstallTest, DebianPackageHoldsBothProgramsAndTheirManualPages) {
-  std::string cpack = hosttools::CMakeTool(build_, "CMAKE_CPACK_COMMAND", "cpack");
-  std::string dpkg_deb = hosttools::FindOnPath("dpkg-deb");
-  if (cpack.empty() || dpkg_deb.empty()) GTEST_SKIP() << "cpack or dpkg-deb is not installed";
-  ASSERT_TRUE(FileExists(build_ + "/CPackConfig.cmake"));
-
-  std::string config = WriteUnbuiltPackageConfig(build_, scratch_);
-  std::string output = scratch_ + "/package";
+// Builds the Debian package from the build folder into `folder`; returns its
+// path, or "" after a failure that the test has already reported.
+std::string BuildDebianPackage(const std::string& build, const std::string& folder) {
+  std::string cpack = hosttools::CMakeTool(build, "CMAKE_CPACK_COMMAND", "cpack");
+  EXPECT_TRUE(FileExists(build + "/CPackConfig.cmake"));
+  std::string config = WriteUnbuiltPackageConfig(build, folder);
+  std::string output = folder + "/package";
   auto pack = hosttools::RunWithoutInput({cpack, "-G", "DEB", "--config", config, "-B", output});
-  ASSERT_EQ(pack.exit_code, 0) << pack.out << pack.err;
-
-  std::string package;
+  EXPECT_EQ(pack.exit_code, 0) << pack.out << pack.err;
+  if (pack.exit_code != 0) return "";
   for (const auto& entry : fs::directory_iterator(output)) {
-    if (entry.path().extension() == ".deb") package = entry.path().string();
+    if (entry.path().extension() == ".deb") return entry.path().string();
   }
-  ASSERT_FALSE(package.empty()) << pack.out;
+  ADD_FAILURE() << "no package in " << pack.out;
+  return "";
+}
+
+bool CanBuildDebianPackages(const std::string& build) {
+  return !hosttools::CMakeTool(build, "CMAKE_CPACK_COMMAND", "cpack").empty() &&
+         !hosttools::FindOnPath("dpkg-deb").empty();
+}
+
+TEST_F(InstallTest, DebianPackageHoldsBothProgramsAndTheirManualPages) {
+  if (!CanBuildDebianPackages(build_)) GTEST_SKIP() << "cpack or dpkg-deb is not installed";
+  std::string package = BuildDebianPackage(build_, scratch_);
+  ASSERT_FALSE(package.empty());
+  std::string dpkg_deb = hosttools::FindOnPath("dpkg-deb");
 
   auto contents = hosttools::RunWithoutInput({dpkg_deb, "-c", package});
   ASSERT_EQ(contents.exit_code, 0) << contents.err;
   for (const char* path :
-       {"./usr/bin/morwen", "./usr/bin/tirrel", "./usr/share/man/man1/morwen.1",
-        "./usr/share/man/man1/tirrel.1", "./usr/share/doc/dlx-toolchain/examples/README.md"}) {
+       {"./usr/bin/morwen", "./usr/bin/tirrel", "./usr/share/man/man1/morwen.1.gz",
+        "./usr/share/man/man1/tirrel.1.gz", "./usr/share/doc/dlx-toolchain/examples/README.md",
+        "./usr/share/doc/dlx-toolchain/copyright", "./usr/share/doc/dlx-toolchain/changelog.gz",
+        "./usr/share/vim/vimfiles/syntax/morwen.vim",
+        "./usr/share/vim/vimfiles/ftdetect/morwen.vim", "./usr/share/nano/morwen.nanorc",
+        "./usr/share/dlx-toolchain/vscode-morwen/package.json"}) {
     SCOPED_TRACE(path);
     EXPECT_NE(contents.out.find(" " + std::string(path) + "\n"), std::string::npos) << contents.out;
   }
@@ -178,6 +217,82 @@ TEST_F(InstallTest, DebianPackageHoldsBothProgramsAndTheirManualPages) {
   auto fields = hosttools::RunWithoutInput({dpkg_deb, "-f", package, "Package", "Version"});
   EXPECT_EQ(fields.out, "Package: dlx-toolchain\nVersion: " +
                             hosttools::CacheValue(build_, "CMAKE_PROJECT_VERSION") + "\n");
+}
+
+TEST_F(InstallTest, DebianPackagePassesLintianWithoutErrorsOrWarnings) {
+  std::string lintian = hosttools::FindOnPath("lintian");
+  if (!CanBuildDebianPackages(build_) || lintian.empty())
+    GTEST_SKIP() << "cpack, dpkg-deb or lintian is not installed";
+  std::string package = BuildDebianPackage(build_, scratch_);
+  ASSERT_FALSE(package.empty());
+
+  auto check = hosttools::RunWithoutInput({lintian, "--fail-on", "error,warning", package});
+  EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
+  std::istringstream lines(check.out);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_NE(line.compare(0, 3, "E: "), 0) << line;
+    EXPECT_NE(line.compare(0, 3, "W: "), 0) << line;
+  }
+}
+
+TEST_F(InstallTest, DebianPackageNamesTheConfiguredMaintainer) {
+  if (!CanBuildDebianPackages(build_)) GTEST_SKIP() << "cpack or dpkg-deb is not installed";
+  std::string package = BuildDebianPackage(build_, scratch_);
+  ASSERT_FALSE(package.empty());
+  auto field = hosttools::RunWithoutInput(
+      {hosttools::FindOnPath("dpkg-deb"), "-f", package, "Maintainer", "Section"});
+  EXPECT_EQ(field.out, "Maintainer: " + hosttools::CacheValue(build_, "DLX_PACKAGE_MAINTAINER") +
+                           "\nSection: devel\n");
+}
+
+// Each editor file is installed, byte for byte, where that editor looks when
+// the prefix is /usr.
+TEST_F(InstallTest, InstallsTheEditorFilesWhereTheEditorsLook) {
+  std::string prefix = InstallIntoPrefix();
+  ASSERT_FALSE(prefix.empty());
+  const InstalledFile placed[] = {
+      {"/share/vim/vimfiles/syntax/morwen.vim", "editors/vim/syntax/morwen.vim"},
+      {"/share/vim/vimfiles/ftdetect/morwen.vim", "editors/vim/ftdetect/morwen.vim"},
+      {"/share/nano/morwen.nanorc", "editors/nano/morwen.nanorc"},
+      {"/share/dlx-toolchain/vscode-morwen/package.json", "editors/vscode/package.json"},
+      {"/share/dlx-toolchain/vscode-morwen/language-configuration.json",
+       "editors/vscode/language-configuration.json"},
+      {"/share/dlx-toolchain/vscode-morwen/syntaxes/morwen.tmLanguage.json",
+       "editors/vscode/syntaxes/morwen.tmLanguage.json"},
+      {"/share/doc/dlx-toolchain/copyright", "packaging/copyright"},
+  };
+  for (const InstalledFile& file : placed) {
+    SCOPED_TRACE(file.installed);
+    ASSERT_TRUE(FileExists(prefix + file.installed));
+    EXPECT_EQ(ReadFileBytes(prefix + file.installed),
+              ReadFileBytes(kSourceRoot + "/" + file.source));
+  }
+}
+
+// The way the examples' README says to use them: copy the installed folder
+// to a working folder and assemble there; the code file of sum.s is the one
+// shipped beside it.
+TEST_F(InstallTest, InstalledExamplesAssembleInACopiedWorkingFolder) {
+  std::string prefix = InstallIntoPrefix();
+  ASSERT_FALSE(prefix.empty());
+  std::string work = scratch_ + "/dlx-examples";
+  auto copy = hosttools::RunWithoutInput(
+      {hosttools::FindOnPath("cp"), "-r", prefix + kDocFolder + "/examples", work});
+  ASSERT_EQ(copy.exit_code, 0) << copy.err;
+
+  for (const Example& example : kExamples) {
+    SCOPED_TRACE(example.source);
+    std::string code_file = fs::path(example.source).stem().string() + ".cod";
+    testsupport::RunOptions in_work;
+    in_work.input_from_null = true;
+    in_work.cwd = work;
+    auto assemble = testsupport::Run({prefix + "/bin/morwen", "-v", example.source, code_file},
+                                     in_work);
+    EXPECT_EQ(assemble.exit_code, 1);
+    EXPECT_NE(assemble.out.find("Finished!\n"), std::string::npos) << assemble.out;
+    EXPECT_TRUE(FileExists(work + "/" + code_file));
+  }
+  EXPECT_EQ(ReadFileBytes(work + "/sum.cod"), ReadFileBytes(kSourceRoot + "/examples/sum.cod"));
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST(ManualPages, SimulatorPageQuotesTheBannerAndUsageLine) {
     EXPECT_NE(page.find(" " + line + "\n"), std::string::npos);
     ++quoted;
   }
-  EXPECT_EQ(quoted, 2) << "expected the banner and the usage line:\n" << usage.out;
+  EXPECT_EQ(quoted, 3) << "expected the banner and the two usage lines:\n" << usage.out;
 }
 
 }  // namespace

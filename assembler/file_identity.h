@@ -1,0 +1,19 @@
+// Telling whether two names, or a name and an open stream, lead to the same
+// file, whatever path or link each takes: the assembler never writes into
+// its own input, and never writes two outputs into one file.
+#pragma once
+
+#include <cstdio>
+
+/// Whether the open stream is a folder, which some systems open for reading.
+bool IsOpenFolder(std::FILE* file);
+
+/// Whether the open stream is a regular file (not a device, pipe or folder).
+bool IsOpenRegularFile(std::FILE* file);
+
+/// Whether `name` leads to the regular file that `file` has open.
+bool NamesOpenFile(const char* name, std::FILE* file);
+
+/// Whether `a` and `b` lead to the same regular file, or, when neither
+/// exists yet, would create the same file.
+bool NameTheSameFile(const char* a, const char* b);

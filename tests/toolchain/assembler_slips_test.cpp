@@ -1,0 +1,184 @@
+// Slips a user makes with the assembler binary: a command line that is not
+// complete, an output that names the input or the code file, a source with
+// a typo or cut off at its end, a folder as input, and outputs that cannot
+// be written. Each row checks the exit status, the exact standard output
+// and standard error, and every file before and after the run.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "messages.h"
+#include "morwen_run.h"
+#include "run_process.h"
+
+namespace {
+
+using testsupport::FileExists;
+using testsupport::ReadFileBytes;
+
+const std::string kProgram =
+    "start:  ADDI R1 R0 5\n"
+    "loop:   ADDI R1 R1 -1\n"
+    "        BNEZ R1 loop\n"
+    "stop:   BEQZ R0 stop\n";
+
+// The files every row starts from, with their bytes.
+const std::map<std::string, std::string> kFiles = {
+    {"prog.s", kProgram},
+    {"typo.s", "        NOP\n        XYZ R1\n"},
+    {"cut.s", "        NOP\n        ADD R1 R2"},
+    {"old.cod", "an earlier code file\n"},
+    {"old.txt", "an earlier listing\n"},
+};
+
+const std::string kUsage = msg::kUsage;
+const std::string kMissing = "\nError: Missing arguments!\n\n" + kUsage;
+const std::string kUnknown = "\nError: Unknown option!\n\n" + kUsage;
+const std::string kStart = "Defining instructions...\nLexer is working...\n";
+const std::string kLexed = kStart + "Lexer done.\n";
+
+struct SlipCase {
+  const char* what;
+  std::vector<std::string> args;
+  int status;
+  std::string out;
+  std::string err;
+  std::vector<std::string> absent = {};   // files the run must not create
+  std::vector<std::string> empty = {};    // files the run leaves empty
+  std::vector<std::string> written = {};  // files the run fills
+};
+
+class AssemblerSlips : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = testsupport::MakeTempDir(); }
+  void TearDown() override { testsupport::RemoveTree(dir_); }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // The starting files, a symbolic and a hard link to prog.s, and a folder.
+  void PrepareFiles() {
+    testsupport::RemoveTree(dir_);
+    ASSERT_EQ(mkdir(dir_.c_str(), 0700), 0);
+    for (const auto& file : kFiles) testsupport::WriteFileBytes(Path(file.first), file.second);
+    ASSERT_EQ(symlink("prog.s", Path("link.s").c_str()), 0);
+    ASSERT_EQ(link(Path("prog.s").c_str(), Path("hard.s").c_str()), 0);
+    ASSERT_EQ(mkdir(Path("folder").c_str(), 0700), 0);
+  }
+
+  testsupport::RunResult Morwen(const std::vector<std::string>& args) const {
+    return morwenrun::RunMorwenIn(dir_, args);
+  }
+
+  void ExpectRun(const SlipCase& c) {
+    std::string line = "morwen";
+    for (const std::string& arg : c.args) line += " " + arg;
+    SCOPED_TRACE(std::string(c.what) + ": " + line);
+    PrepareFiles();
+    auto result = Morwen(c.args);
+    EXPECT_EQ(result.exit_code, c.status);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    // Every starting file keeps its bytes unless the row lets the run fill it.
+    for (const auto& file : kFiles) {
+      bool filled = false;
+      for (const std::string& name : c.empty) filled = filled || name == file.first;
+      for (const std::string& name : c.written) filled = filled || name == file.first;
+      if (!filled) {
+        EXPECT_EQ(ReadFileBytes(Path(file.first)), file.second) << file.first;
+      }
+    }
+    for (const std::string& name : c.absent) EXPECT_FALSE(FileExists(Path(name))) << name;
+    for (const std::string& name : c.empty) {
+      EXPECT_TRUE(FileExists(Path(name))) << name;
+      EXPECT_EQ(ReadFileBytes(Path(name)), "") << name;
+    }
+    for (const std::string& name : c.written) EXPECT_NE(ReadFileBytes(Path(name)), "") << name;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(AssemblerSlips, EachSlipEndsWithItsStatusAndLosesNoData) {
+  const std::string kFromInput = ": it is the input file !\n";
+  const std::string kFromCode = ": it is the code file !\n";
+  const SlipCase cases[] = {
+      // A command line that is not complete creates and truncates nothing.
+      {"-d taken as a flag", {"-d", "prog.s", "old.cod"}, 0, kMissing, ""},
+      {"help after a listing", {"-d", "old.txt", "-h", "prog.s", "out.cod"}, 0, kUsage, "",
+       {"out.cod"}},
+      {"unknown option after a listing",
+       {"-l", "old.txt", "-x", "prog.s", "out.cod"},
+       0,
+       kUsage,
+       "morwen: illegal option -- x\n",
+       {"out.cod"}},
+      {"three names", {"-d", "old.txt", "prog.s", "old.cod", "extra"}, 0, kUnknown, ""},
+      {"a missing input", {"-d", "old.txt", "-l", "new.txt", "missing.s", "old.cod"}, 10, "",
+       "Cannot open missing.s !\n", {"new.txt"}},
+      {"a repeated -d", {"-d", "first.txt", "-d", "dump.txt", "prog.s", "out.cod"}, 1, "", "",
+       {"first.txt"}, {}, {"dump.txt", "out.cod"}},
+      // The input is never an output, whatever path or link names it.
+      {"code file is the input", {"prog.s", "prog.s"}, 10, "", "Cannot write prog.s" + kFromInput},
+      {"through another path", {"prog.s", "./prog.s"}, 10, "",
+       "Cannot write ./prog.s" + kFromInput},
+      {"through a symbolic link", {"prog.s", "link.s"}, 10, "",
+       "Cannot write link.s" + kFromInput},
+      {"through a hard link", {"hard.s", "prog.s"}, 10, "", "Cannot write prog.s" + kFromInput},
+      {"dump is the input", {"-d", "link.s", "prog.s", "out.cod"}, 10, "",
+       "Cannot write link.s" + kFromInput, {"out.cod"}},
+      {"label list is the input", {"-d", "dump.txt", "-l", "hard.s", "prog.s", "out.cod"}, 10, "",
+       "Cannot write hard.s" + kFromInput, {"dump.txt", "out.cod"}},
+      // No listing is mixed into the code file, existing or new.
+      {"dump is the code file", {"-d", "old.cod", "prog.s", "old.cod"}, 10, "",
+       "Cannot write old.cod" + kFromCode},
+      {"new label list is the new code file", {"-l", "new.cod", "prog.s", "./new.cod"}, 10, "",
+       "Cannot write new.cod" + kFromCode, {"new.cod"}},
+      {"new dump through a folder and back", {"-d", "folder/../new.cod", "prog.s", "new.cod"}, 10,
+       "", "Cannot write folder/../new.cod" + kFromCode, {"new.cod"}},
+      {"one file for both listings", {"-d", "both.txt", "-l", "both.txt", "prog.s", "out.cod"}, 1,
+       "", "", {}, {}, {"both.txt", "out.cod"}},
+      {"devices take several outputs", {"-d", "/dev/null", "-l", "/dev/null", "prog.s", "/dev/null"},
+       1, "", ""},
+      // Error 1 is told from a complete run by its status.
+      {"a typo", {"typo.s", "out.cod"}, 14, "", "", {}, {"out.cod"}},
+      {"a typo, verbose", {"-v", "typo.s", "out.cod"}, 14,
+       kStart + "\nError number 1 occured!\nLine 2: String 'XYZ' has not been found, but is "
+                "requested.\n",
+       "", {}, {"out.cod"}},
+      // The end of the source drops no statement.
+      {"a cut-off instruction", {"cut.s", "out.cod"}, 11, "", "", {}, {"out.cod"}},
+      {"a cut-off instruction, verbose", {"-v", "cut.s", "out.cod"}, 11,
+       kStart + "\nError number 11 occured!\nLine 2: End of line before all arguments of "
+                "instruction 'ADD' have been read.\n",
+       "", {}, {"out.cod"}},
+      // A folder is no source.
+      {"a folder as input", {"-d", "dump.txt", "folder", "out.cod"}, 10, "",
+       "Cannot open folder !\n", {"dump.txt", "out.cod"}},
+  };
+  for (const SlipCase& c : cases) ExpectRun(c);
+}
+
+// Every output that cannot be written ends the run with status 10 and the
+// file's name, and the run never says it finished.
+TEST_F(AssemblerSlips, AnOutputThatCannotBeWrittenEndsWithTen) {
+  if (!FileExists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+  const std::string kCode = "Translation running...\nOutputting the code...\n";
+  const std::string kFull = "Cannot write /dev/full !\n";
+  const SlipCase cases[] = {
+      {"code file", {"prog.s", "/dev/full"}, 10, "", kFull},
+      {"code file, verbose", {"-v", "prog.s", "/dev/full"}, 10, kLexed + kCode, kFull},
+      {"dump", {"-d", "/dev/full", "prog.s", "out.cod"}, 10, "", kFull, {}, {"out.cod"}},
+      {"dump, verbose", {"-v", "-d", "/dev/full", "prog.s", "out.cod"}, 10,
+       kLexed + "Outputting the dump before translation starts.\n", kFull, {}, {"out.cod"}},
+      {"label list", {"-l", "/dev/full", "prog.s", "out.cod"}, 10, "", kFull, {}, {"out.cod"}},
+      {"label list, verbose", {"-v", "-l", "/dev/full", "prog.s", "out.cod"}, 10,
+       kLexed + "Outputting the labels before translation starts.\n", kFull, {}, {"out.cod"}},
+  };
+  for (const SlipCase& c : cases) ExpectRun(c);
+}
+
+}  // namespace
