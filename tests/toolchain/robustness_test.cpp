@@ -281,6 +281,32 @@ TEST(MorwenRobustness, NamedHostileSourcesEndWithDocumentedStatus) {
   testsupport::RemoveTree(dir);
 }
 
+// What coverage-guided campaigns found (tools/afl-triage), each run as the
+// campaign ran it, plainly and with both listings.
+TEST(MorwenRobustness, CampaignFindingsEndWithDocumentedStatus) {
+  const std::string findings = std::string(SOURCE_ROOT) + "/tests/robustness/findings";
+  std::string dir = testsupport::MakeTempDir();
+  PrepareWorkDir(dir, {});
+  int seen = 0;
+  for (const CorpusFile& finding : LoadCorpus(SOURCE_ROOT, {"tests/robustness/findings"})) {
+    if (!EndsWith(finding.path, ".s")) continue;
+    ++seen;
+    for (bool listings : {false, true}) {
+      SCOPED_TRACE(finding.path + (listings ? " with listings" : ""));
+      ClearCaseFiles(dir);
+      testsupport::WriteFileBytes(JoinPath(dir, kSourceName), finding.bytes);
+      SourceCase made;
+      if (listings) made.args = {"-v", "-d", kDumpName, "-l", kLabelName};
+      made.args.insert(made.args.end(), {kSourceName, kOutputName});
+      made.output = kOutputName;
+      RunResult result;
+      EXPECT_EQ(AssemblerProblem(made, dir, result), "") << Describe(result);
+    }
+  }
+  EXPECT_GT(seen, 0) << "no findings in " << findings;
+  testsupport::RemoveTree(dir);
+}
+
 std::string ValidProgram() { return ".CODE\n0x00000000\n0x00000002\n0x2C010001\n0x10000000\n"; }
 
 TEST(TirrelRobustness, StandardInputOnNullEndsAtOnceWithStatusZero) {
