@@ -14,54 +14,6 @@
 namespace tirrel {
 namespace {
 
-// The memory the loop works on, copied into locals so that stores into
-// simulated memory cannot make the compiler reload them.
-struct MemoryView {
-  Word* eprom_words;
-  Decoded* eprom_entries;
-  Word* ram_words;
-  Decoded* ram_entries;
-  std::uint32_t ram_words_count;
-
-  Word Load(Word address) const {
-    if (IsEpromAddress(address)) return eprom_words[address];
-    const Word index = address & 0xFFFFF;
-    if (IsRamWindowAddress(address) && index < ram_words_count) return ram_words[index];
-    return kUnmappedWord;
-  }
-
-  // A store also forgets the decoded entry, so self-modifying code runs as
-  // it would one Step at a time.
-  void Store(Word address, Word value) const {
-    if (IsEpromAddress(address)) {
-      eprom_words[address] = value;
-      eprom_entries[address].op = Op::kUndecoded;
-      return;
-    }
-    const Word index = address & 0xFFFFF;
-    if (IsRamWindowAddress(address) && index < ram_words_count) {
-      ram_words[index] = value;
-      ram_entries[index].op = Op::kUndecoded;
-    }
-  }
-};
-
-// A stretch of memory that holds code: the EPROM, the RAM, or none.
-struct CodeRegion {
-  Word base = 0;
-  Word size = 0;
-  const Word* words = nullptr;
-  Decoded* entries = nullptr;
-};
-
-CodeRegion RegionOf(Word pc, const MemoryView& memory) {
-  if (IsEpromAddress(pc)) return {0, kEpromWords, memory.eprom_words, memory.eprom_entries};
-  if (IsRamWindowAddress(pc) && (pc & 0xFFFFF) < memory.ram_words_count) {
-    return {kRamBase, memory.ram_words_count, memory.ram_words, memory.ram_entries};
-  }
-  return {};
-}
-
 inline Word SetIf(bool condition) { return condition ? 1 : 0; }
 inline std::int32_t Signed(Word value) { return static_cast<std::int32_t>(value); }
 
@@ -76,13 +28,12 @@ struct LoopState {
 // `target` (with kStopAtTarget), or pc leaves the region; s.pc is then
 // the next instruction's address.
 template <bool kStopAtTarget>
-void RunInRegion(LoopState& s, const CodeRegion& region, const MemoryView& memory, Word target) {
+void RunInRegion(LoopState& s, const MemoryRegion& region, const MemoryMap& memory, Word target) {
   static const void* const kHandlers[] = {
-      &&undecoded, &&nothing, &&slli, &&srli, &&sub,  &&add,  &&op_xor, &&op_or,
-      &&op_and,    &&beqz,    &&bnez, &&addi, &&jr,   &&jalr, &&lw,     &&lw_discard,
-      &&sw,        &&sgti,    &&seqi, &&sgei, &&slti, &&snei, &&slei,   &&leave_region,
+#define TIRREL_HANDLER_ADDRESS(name, label, from, code) &&label,
+      TIRREL_OPERATIONS(TIRREL_HANDLER_ADDRESS)
+#undef TIRREL_HANDLER_ADDRESS
   };
-  static_assert(sizeof kHandlers / sizeof kHandlers[0] == static_cast<int>(Op::kLeaveRegion) + 1);
 
   Decoded* const first = region.entries;
   const Decoded* const stop =
@@ -217,7 +168,9 @@ left_region:
 // pc equals `target`.
 template <bool kStopAtTarget>
 void RunLoop(Word count, Word target) {
-  const MemoryView memory{eprom, eprom_decoded, ram, ram_decoded, ramsize};
+  // A copy in locals: stores into simulated memory cannot make the
+  // compiler reload it.
+  const MemoryMap memory = CurrentMemoryMap();
   LoopState s;
   std::memcpy(s.r, machine.reg, sizeof s.r);
   s.pc = static_cast<Word>(machine.pc);
@@ -225,9 +178,9 @@ void RunLoop(Word count, Word target) {
   s.data_accesses = 0;
 
   while (s.left != 0 && !(kStopAtTarget && s.pc == target)) {
-    const CodeRegion region = RegionOf(s.pc, memory);
-    if (region.entries) {
-      RunInRegion<kStopAtTarget>(s, region, memory, target);
+    const MemoryRegion* region = memory.RegionOf(s.pc);
+    if (region && region->entries) {
+      RunInRegion<kStopAtTarget>(s, *region, memory, target);
     } else {
       // Outside memory every word reads $FFFFFFFF, which does nothing.
       ++s.pc;

@@ -57,19 +57,20 @@ bool AllocateRam(WordAllocator allocate, std::uint32_t words) {
 }
 
 // Stores into one region the part of [first, end) that falls into it.
-void FillRegion(Word* words, Decoded* decoded, std::uint64_t base, std::uint64_t size,
-                std::uint64_t first, std::uint64_t end, Word value) {
-  if (!words) return;
-  std::uint64_t from = std::max(first, base);
-  std::uint64_t to = std::min(end, base + size);
+void FillRegion(const MemoryRegion& region, std::uint64_t first, std::uint64_t end, Word value) {
+  if (!region.words) return;
+  std::uint64_t from = std::max(first, std::uint64_t{region.base});
+  std::uint64_t to = std::min(end, std::uint64_t{region.base} + region.size);
   if (from >= to) return;
-  std::fill(words + (from - base), words + (to - base), value);
-  std::memset(static_cast<void*>(decoded + (from - base)), 0, (to - from) * sizeof(Decoded));
+  std::fill(region.words + (from - region.base), region.words + (to - region.base), value);
+  std::memset(static_cast<void*>(region.entries + (from - region.base)), 0,
+              (to - from) * sizeof(Decoded));
 }
 
 void FillLinear(std::uint64_t first, std::uint64_t end, Word value) {
-  FillRegion(eprom, eprom_decoded, 0, kEpromWords, first, end, value);
-  FillRegion(ram, ram_decoded, kRamBase, ramsize, first, end, value);
+  const MemoryMap map = CurrentMemoryMap();
+  FillRegion(map.eprom, first, end, value);
+  FillRegion(map.ram, first, end, value);
 }
 
 }  // namespace
@@ -105,28 +106,18 @@ void FreeMem() {
   ramsize = 0;
 }
 
+MemoryMap CurrentMemoryMap() {
+  if (!eprom) return {};
+  return {{0, kEpromWords, eprom, eprom_decoded}, {kRamBase, ramsize, ram, ram_decoded}};
+}
+
 Word mem_read(std::uint32_t address) {
-  if (IsEpromAddress(address)) return eprom ? eprom[address] : kUnmappedWord;
-  if (IsRamWindowAddress(address)) {
-    std::uint32_t index = address & 0xFFFFF;
-    if (ram && index < ramsize) return ram[index];
-  }
-  return kUnmappedWord;
+  if (!eprom) return kUnmappedWord;
+  return CurrentMemoryMap().Load(address);
 }
 
 void mem_write(std::uint32_t address, Word word) {
-  if (IsEpromAddress(address)) {
-    if (!eprom) return;
-    eprom[address] = word;
-    eprom_decoded[address].op = Op::kUndecoded;
-    return;
-  }
-  if (IsRamWindowAddress(address)) {
-    std::uint32_t index = address & 0xFFFFF;
-    if (!ram || index >= ramsize) return;
-    ram[index] = word;
-    ram_decoded[index].op = Op::kUndecoded;
-  }
+  if (eprom) CurrentMemoryMap().Store(address, word);
 }
 
 void mem_fill(std::uint32_t first, std::uint64_t count, Word value) {

@@ -37,6 +37,58 @@ void FreeMem();
 
 inline bool IsEpromAddress(std::uint32_t address) { return (address >> 16) == 0; }
 inline bool IsRamWindowAddress(std::uint32_t address) { return (address >> 20) == 0x008; }
+/// The word's index in the RAM for an address of the RAM window.
+inline std::uint32_t RamIndex(std::uint32_t address) { return address & 0xFFFFF; }
+
+/// A stretch of mapped memory: its first address, its words and the
+/// decoded entry of each word.
+struct MemoryRegion {
+  Word base = 0;
+  std::uint32_t size = 0;
+  Word* words = nullptr;
+  Decoded* entries = nullptr;
+
+  bool Holds(Word address) const { return address - base < size; }
+};
+
+/// The memory map, written once: which addresses are mapped and where
+/// their words are kept. A copy in locals serves the fast run loop.
+struct MemoryMap {
+  MemoryRegion eprom;
+  MemoryRegion ram;
+
+  /// The region that holds `address`, or null when it is not mapped.
+  const MemoryRegion* RegionOf(Word address) const {
+    if (IsEpromAddress(address)) return &eprom;
+    if (IsRamWindowAddress(address) && RamIndex(address) < ram.size) return &ram;
+    return nullptr;
+  }
+
+  Word Load(Word address) const {
+    if (IsEpromAddress(address)) return eprom.words[address];
+    const Word index = RamIndex(address);
+    if (IsRamWindowAddress(address) && index < ram.size) return ram.words[index];
+    return kUnmappedWord;
+  }
+
+  /// A store also forgets the decoded entry, so that self-modifying code
+  /// runs as it would one Step at a time; stores outside the map are dropped.
+  void Store(Word address, Word value) const {
+    if (IsEpromAddress(address)) {
+      eprom.words[address] = value;
+      eprom.entries[address].op = Op::kUndecoded;
+      return;
+    }
+    const Word index = RamIndex(address);
+    if (IsRamWindowAddress(address) && index < ram.size) {
+      ram.words[index] = value;
+      ram.entries[index].op = Op::kUndecoded;
+    }
+  }
+};
+
+/// The map of the memory allocated now (empty before InitMem).
+MemoryMap CurrentMemoryMap();
 
 Word mem_read(std::uint32_t address);
 void mem_write(std::uint32_t address, Word word);
