@@ -164,6 +164,16 @@ left_region:
 #undef BRANCH
 }
 
+// A word that has no decoded entry (memory was tight) runs as a region of
+// one word with an entry of its own, decoded afresh each time.
+template <bool kStopAtTarget>
+void RunWordWithoutEntry(LoopState& s, const MemoryRegion& region, const MemoryMap& memory,
+                         Word target) {
+  Decoded entries[2] = {{Op::kUndecoded, 0, 0, 0, 0}, kSentinel};
+  const MemoryRegion word{s.pc, 1, region.words + (s.pc - region.base), entries, 1};
+  RunInRegion<kStopAtTarget>(s, word, memory, target);
+}
+
 // Runs up to `count` steps; with kStopAtTarget it stops before a step when
 // pc equals `target`.
 template <bool kStopAtTarget>
@@ -179,8 +189,10 @@ void RunLoop(Word count, Word target) {
 
   while (s.left != 0 && !(kStopAtTarget && s.pc == target)) {
     const MemoryRegion* region = memory.RegionOf(s.pc);
-    if (region && region->entries) {
-      RunInRegion<kStopAtTarget>(s, *region, memory, target);
+    if (region && region->HasEntry(s.pc)) {
+      RunInRegion<kStopAtTarget>(s, region->DecodedPart(), memory, target);
+    } else if (region) {
+      RunWordWithoutEntry<kStopAtTarget>(s, *region, memory, target);
     } else {
       // Outside memory every word reads $FFFFFFFF, which does nothing.
       ++s.pc;

@@ -16,6 +16,7 @@ Word* ram = nullptr;
 std::uint32_t ramsize = 0;
 Decoded* eprom_decoded = nullptr;
 Decoded* ram_decoded = nullptr;
+std::uint32_t ram_decoded_size = 0;
 
 namespace {
 
@@ -41,19 +42,27 @@ void* AllocateWords(WordAllocator allocate, std::uint32_t words) {
   return allocate ? allocate(bytes) : AllocateInHugePages(bytes);
 }
 
-Decoded* AllocateDecoded(std::uint32_t words) {
-  auto* entries = static_cast<Decoded*>(std::calloc(std::size_t{words} + 1, sizeof(Decoded)));
+Decoded* AllocateDecoded(WordAllocator allocate, std::uint32_t words) {
+  const std::size_t bytes = (std::size_t{words} + 1) * sizeof(Decoded);
+  void* memory = allocate ? allocate(bytes) : std::calloc(1, bytes);
+  if (allocate && memory) std::memset(memory, 0, bytes);
+  auto* entries = static_cast<Decoded*>(memory);
   if (entries) entries[words] = kSentinel;
   return entries;
 }
 
 bool AllocateRam(WordAllocator allocate, std::uint32_t words) {
   ram = static_cast<Word*>(AllocateWords(allocate, words));
-  if (ram) ram_decoded = AllocateDecoded(words);
-  if (ram && ram_decoded) return true;
-  std::free(ram);
-  ram = nullptr;
-  return false;
+  return ram != nullptr;
+}
+
+// The decoded entries of as many RAM words as still fit, halving down to
+// none: the fast loop runs the words without an entry one at a time.
+void AllocateRamDecoded(WordAllocator allocate) {
+  for (ram_decoded_size = ramsize; ram_decoded_size >= kRamMinWords; ram_decoded_size /= 2) {
+    if ((ram_decoded = AllocateDecoded(allocate, ram_decoded_size))) return;
+  }
+  ram_decoded_size = 0;
 }
 
 // Stores into one region the part of [first, end) that falls into it.
@@ -63,6 +72,8 @@ void FillRegion(const MemoryRegion& region, std::uint64_t first, std::uint64_t e
   std::uint64_t to = std::min(end, std::uint64_t{region.base} + region.size);
   if (from >= to) return;
   std::fill(region.words + (from - region.base), region.words + (to - region.base), value);
+  to = std::min(to, std::uint64_t{region.base} + region.decoded_size);
+  if (from >= to) return;
   std::memset(static_cast<void*>(region.entries + (from - region.base)), 0,
               (to - from) * sizeof(Decoded));
 }
@@ -75,11 +86,10 @@ void FillLinear(std::uint64_t first, std::uint64_t end, Word value) {
 
 }  // namespace
 
-bool InitMem(WordAllocator allocate) {
+bool InitMem(WordAllocator allocate, WordAllocator allocate_decoded) {
   eprom = static_cast<Word*>(AllocateWords(allocate, kEpromWords));
-  if (eprom) eprom_decoded = AllocateDecoded(kEpromWords);
   bool have_ram = false;
-  if (eprom && eprom_decoded) {
+  if (eprom) {
     for (ramsize = kRamMaxWords; ramsize >= kRamMinWords; ramsize /= 2) {
       if ((have_ram = AllocateRam(allocate, ramsize))) break;
     }
@@ -89,6 +99,8 @@ bool InitMem(WordAllocator allocate) {
     out_write(msg::kNoMemory);
     return false;
   }
+  eprom_decoded = AllocateDecoded(allocate_decoded, kEpromWords);
+  AllocateRamDecoded(allocate_decoded);
   decoded_clean = true;
   out_printf(msg::kAllocatedEprom, static_cast<long>(kEpromWords),
              static_cast<long>(kEpromWords / 256));
@@ -103,12 +115,14 @@ void FreeMem() {
   std::free(ram_decoded);
   eprom = ram = nullptr;
   eprom_decoded = ram_decoded = nullptr;
-  ramsize = 0;
+  ramsize = ram_decoded_size = 0;
 }
 
 MemoryMap CurrentMemoryMap() {
   if (!eprom) return {};
-  return {{0, kEpromWords, eprom, eprom_decoded}, {kRamBase, ramsize, ram, ram_decoded}};
+  const std::uint32_t eprom_decoded_size = eprom_decoded ? kEpromWords : 0;
+  return {{0, kEpromWords, eprom, eprom_decoded, eprom_decoded_size},
+          {kRamBase, ramsize, ram, ram_decoded, ram_decoded_size}};
 }
 
 Word mem_read(std::uint32_t address) {
@@ -135,7 +149,7 @@ void ClearMemory() {
   if (ram) std::fill(ram, ram + ramsize, kUnmappedWord);
   if (decoded_clean) return;
   if (eprom_decoded) std::memset(static_cast<void*>(eprom_decoded), 0, kEpromWords * sizeof(Decoded));
-  if (ram_decoded) std::memset(static_cast<void*>(ram_decoded), 0, ramsize * sizeof(Decoded));
+  if (ram_decoded) std::memset(static_cast<void*>(ram_decoded), 0, ram_decoded_size * sizeof(Decoded));
   decoded_clean = true;
 }
 

@@ -23,16 +23,21 @@ extern Word* eprom;
 extern Word* ram;
 extern std::uint32_t ramsize;
 
-// The decoded view of each word (see decoded.h), kept beside the words.
+// The decoded view of each word (see decoded.h), kept beside the words:
+// of all of them, or when memory is tight of the first ram_decoded_size
+// RAM words only (or none), so that the RAM keeps its full size.
 extern Decoded* eprom_decoded;
 extern Decoded* ram_decoded;
+extern std::uint32_t ram_decoded_size;
 
 using WordAllocator = void* (*)(std::size_t bytes);
 
 /// Allocates the EPROM and the largest RAM from 1M down to 1K words that
-/// can be had, and prints the allocation messages; on failure prints the
+/// can be had, then the decoded entries that still fit beside them, and
+/// prints the allocation messages; on failure prints the
 /// out-of-memory message and returns false (the program then ends).
-bool InitMem(WordAllocator allocate = nullptr);
+/// `allocate_decoded`, when given, allocates the decoded entries.
+bool InitMem(WordAllocator allocate = nullptr, WordAllocator allocate_decoded = nullptr);
 void FreeMem();
 
 inline bool IsEpromAddress(std::uint32_t address) { return (address >> 16) == 0; }
@@ -41,14 +46,21 @@ inline bool IsRamWindowAddress(std::uint32_t address) { return (address >> 20) =
 inline std::uint32_t RamIndex(std::uint32_t address) { return address & 0xFFFFF; }
 
 /// A stretch of mapped memory: its first address, its words and the
-/// decoded entry of each word.
+/// decoded entries of its first `decoded_size` words (all of them unless
+/// memory was tight), followed by the sentinel.
 struct MemoryRegion {
   Word base = 0;
   std::uint32_t size = 0;
   Word* words = nullptr;
   Decoded* entries = nullptr;
+  std::uint32_t decoded_size = 0;
 
-  bool Holds(Word address) const { return address - base < size; }
+  bool HasEntry(Word address) const { return address - base < decoded_size; }
+  /// The part that has decoded entries, as a region of its own.
+  MemoryRegion DecodedPart() const { return {base, decoded_size, words, entries, decoded_size}; }
+  void Forget(std::uint32_t index) const {
+    if (index < decoded_size) entries[index].op = Op::kUndecoded;
+  }
 };
 
 /// The memory map, written once: which addresses are mapped and where
@@ -76,13 +88,13 @@ struct MemoryMap {
   void Store(Word address, Word value) const {
     if (IsEpromAddress(address)) {
       eprom.words[address] = value;
-      eprom.entries[address].op = Op::kUndecoded;
+      eprom.Forget(address);
       return;
     }
     const Word index = RamIndex(address);
     if (IsRamWindowAddress(address) && index < ram.size) {
       ram.words[index] = value;
-      ram.entries[index].op = Op::kUndecoded;
+      ram.Forget(index);
     }
   }
 };

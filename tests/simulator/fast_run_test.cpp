@@ -1,5 +1,6 @@
 // The fast run loop of r and g must reach exactly the state that single
 // steps reach, also for programs that store into their own code.
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -142,6 +143,34 @@ TEST_F(FastRunTest, GoReachesTheStateOfSingleSteps) {
       return std::string(text);
     }());
     EXPECT_EQ(Capture(), reference);
+  }
+}
+
+// Allocators of the decoded entries when memory is tight: none at all, or
+// too little for more than the first 4096 RAM words (and the EPROM's).
+void* NoEntries(std::size_t) { return nullptr; }
+void* FewEntries(std::size_t bytes) {
+  return bytes <= (4096 + 1) * sizeof(tirrel::Decoded) ? std::malloc(bytes) : nullptr;
+}
+
+// Words without a decoded entry run one at a time, by the same rules.
+TEST_F(FastRunTest, RunsWithoutOrWithFewDecodedEntriesReachTheStateOfSingleSteps) {
+  const tirrel::WordAllocator allocators[] = {NoEntries, FewEntries};
+  for (tirrel::WordAllocator allocate : allocators) {
+    tirrel::FreeMem();
+    ASSERT_TRUE(tirrel::InitMem(nullptr, allocate));
+    EXPECT_EQ(tirrel::ramsize, tirrel::kRamMaxWords);
+    EXPECT_EQ(tirrel::ram_decoded_size, allocate == NoEntries ? 0u : 4096u);
+    for (unsigned seed = 1; seed <= kSeeds / 2; ++seed) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << (allocate == NoEntries ? " none" : " few"));
+      Prepare(seed);
+      for (Word i = 0; i < 5000; ++i) tirrel::Step();
+      const State reference = Capture();
+      Prepare(seed);
+      Command("r 1234");
+      Command("r 3766");
+      EXPECT_EQ(Capture(), reference);
+    }
   }
 }
 
