@@ -41,11 +41,13 @@ enum class DecodedFrom : std::uint8_t { kNone, kFunction, kResultOpcode, kOtherO
   X(kSlti, slti, kResultOpcode, dlx::kOpSlti)                      \
   X(kSnei, snei, kResultOpcode, dlx::kOpSnei)                      \
   X(kSlei, slei, kResultOpcode, dlx::kOpSlei)                      \
+  X(kCompiled, compiled, kNone, 0) /* a compiled block starts here */ \
   X(kLeaveRegion, leave_region, kNone, 0) /* after a region */
 
 /// What an entry does. Words whose result would go to R0 decode as kNothing
 /// (an LW to R0 as kLwDiscard, which still counts its bus access), so the
-/// run loop never writes R0.
+/// run loop never writes R0. A kCompiled entry holds the number of its
+/// compiled block in `imm`.
 enum class Op : std::uint8_t {
 #define TIRREL_OPERATION_NAME(name, label, from, code) name,
   TIRREL_OPERATIONS(TIRREL_OPERATION_NAME)

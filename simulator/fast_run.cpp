@@ -8,6 +8,7 @@
 // of a loop that mixes instructions, which costs a factor of three and more.
 #include <cstring>
 
+#include "compiled_code.h"
 #include "core.h"
 #include "memory.h"
 
@@ -26,9 +27,12 @@ struct LoopState {
 
 // Runs inside one region from s.pc until the steps are used up, pc reaches
 // `target` (with kStopAtTarget), or pc leaves the region; s.pc is then
-// the next instruction's address.
-template <bool kStopAtTarget>
-void RunInRegion(LoopState& s, const MemoryRegion& region, const MemoryMap& memory, Word target) {
+// the next instruction's address. With kCompile, taken branches count
+// their targets, hot targets get compiled blocks, and kCompiled entries
+// call them through `frame`.
+template <bool kStopAtTarget, bool kCompile>
+void RunInRegion(LoopState& s, const MemoryRegion& region, const MemoryMap& memory, Word target,
+                 BlockFrame* frame) {
   static const void* const kHandlers[] = {
 #define TIRREL_HANDLER_ADDRESS(name, label, from, code) &&label,
       TIRREL_OPERATIONS(TIRREL_HANDLER_ADDRESS)
@@ -63,6 +67,7 @@ void RunInRegion(LoopState& s, const MemoryRegion& region, const MemoryMap& memo
       goto left_region;                                               \
     }                                                                 \
     ip = first + index;                                               \
+    if (kCompile && BecameHot(region.base + index)) CompileBlockAt(region, index); \
   } while (0)
 
   // A branch or jump to `destination`: stay in the region or leave it.
@@ -74,6 +79,7 @@ void RunInRegion(LoopState& s, const MemoryRegion& region, const MemoryMap& memo
       goto left_region;                                               \
     }                                                                 \
     ip = first + (next_pc - region.base);                             \
+    if (kCompile && BecameHot(next_pc)) CompileBlockAt(region, next_pc - region.base); \
   } while (0)
 
   DISPATCH();
@@ -151,6 +157,27 @@ snei:
 slei:
   r[d.rd] = SetIf(Signed(r[d.rs1]) <= d.imm);
   DISPATCH();
+compiled:  // a block starts here: call it when it fits, else run one step
+  --ip;
+  ++left;
+  if constexpr (kCompile) {
+    const CompiledBlock& block = compiled_blocks[static_cast<std::size_t>(d.imm)];
+    if (left >= block.steps && !(kStopAtTarget && target - block.start < block.steps)) {
+      frame->left = left;
+      frame->data_accesses = data_accesses;
+      ++compiled_block_runs;
+      const Word next = block.code(frame);
+      left = frame->left;
+      data_accesses = frame->data_accesses;
+      AfterBlock(*frame);
+      JUMP(next);
+      DISPATCH();
+    }
+  }
+  d = DecodeWord(region.words[ip - first]);
+  ++ip;
+  --left;
+  goto *kHandlers[static_cast<unsigned>(d.op)];
 leave_region:  // the sentinel: the step belongs to the next region
   --ip;
   ++left;
@@ -166,17 +193,17 @@ left_region:
 
 // A word that has no decoded entry (memory was tight) runs as a region of
 // one word with an entry of its own, decoded afresh each time.
-template <bool kStopAtTarget>
+template <bool kStopAtTarget, bool kCompile>
 void RunWordWithoutEntry(LoopState& s, const MemoryRegion& region, const MemoryMap& memory,
-                         Word target) {
+                         Word target, BlockFrame* frame) {
   Decoded entries[2] = {{Op::kUndecoded, 0, 0, 0, 0}, kSentinel};
-  const MemoryRegion word{s.pc, 1, region.words + (s.pc - region.base), entries, 1};
-  RunInRegion<kStopAtTarget>(s, word, memory, target);
+  const MemoryRegion word{s.pc, 1, region.words + (s.pc - region.base), entries, 1, nullptr};
+  RunInRegion<kStopAtTarget, kCompile>(s, word, memory, target, frame);
 }
 
 // Runs up to `count` steps; with kStopAtTarget it stops before a step when
 // pc equals `target`.
-template <bool kStopAtTarget>
+template <bool kStopAtTarget, bool kCompile>
 void RunLoop(Word count, Word target) {
   // A copy in locals: stores into simulated memory cannot make the
   // compiler reload it.
@@ -186,13 +213,14 @@ void RunLoop(Word count, Word target) {
   s.pc = static_cast<Word>(machine.pc);
   s.left = count;
   s.data_accesses = 0;
+  BlockFrame frame{s.r, 0, 0, 0, 0, memory};
 
   while (s.left != 0 && !(kStopAtTarget && s.pc == target)) {
     const MemoryRegion* region = memory.RegionOf(s.pc);
     if (region && region->HasEntry(s.pc)) {
-      RunInRegion<kStopAtTarget>(s, region->DecodedPart(), memory, target);
+      RunInRegion<kStopAtTarget, kCompile>(s, region->DecodedPart(), memory, target, &frame);
     } else if (region) {
-      RunWordWithoutEntry<kStopAtTarget>(s, *region, memory, target);
+      RunWordWithoutEntry<kStopAtTarget, kCompile>(s, *region, memory, target, &frame);
     } else {
       // Outside memory every word reads $FFFFFFFF, which does nothing.
       ++s.pc;
@@ -209,10 +237,20 @@ void RunLoop(Word count, Word target) {
 
 }  // namespace
 
-void RunSteps(std::uint32_t count) { RunLoop<false>(count, 0); }
+void RunSteps(std::uint32_t count) {
+  if (CompilerEnabled()) {
+    RunLoop<false, true>(count, 0);
+  } else {
+    RunLoop<false, false>(count, 0);
+  }
+}
 
 bool RunUntil(std::int32_t target, std::uint32_t count) {
-  RunLoop<true>(count, static_cast<Word>(target));
+  if (CompilerEnabled()) {
+    RunLoop<true, true>(count, static_cast<Word>(target));
+  } else {
+    RunLoop<true, false>(count, static_cast<Word>(target));
+  }
   return machine.pc == target;
 }
 

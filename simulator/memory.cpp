@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "compiled_code.h"
 #include "messages.h"
 #include "output.h"
 
@@ -42,8 +43,17 @@ void* AllocateWords(WordAllocator allocate, std::uint32_t words) {
   return allocate ? allocate(bytes) : AllocateInHugePages(bytes);
 }
 
+// The entries with their sentinel, then the compiled-code marks.
+std::size_t DecodedBytes(std::uint32_t words) {
+  return (std::size_t{words} + 1) * sizeof(Decoded) + words;
+}
+
+std::uint8_t* MarksOf(Decoded* entries, std::uint32_t words) {
+  return entries ? reinterpret_cast<std::uint8_t*>(entries + words + 1) : nullptr;
+}
+
 Decoded* AllocateDecoded(WordAllocator allocate, std::uint32_t words) {
-  const std::size_t bytes = (std::size_t{words} + 1) * sizeof(Decoded);
+  const std::size_t bytes = DecodedBytes(words);
   void* memory = allocate ? allocate(bytes) : std::calloc(1, bytes);
   if (allocate && memory) std::memset(memory, 0, bytes);
   auto* entries = static_cast<Decoded*>(memory);
@@ -65,6 +75,16 @@ void AllocateRamDecoded(WordAllocator allocate) {
   ram_decoded_size = 0;
 }
 
+// Compiled code made from words in [from, to) of the region goes.
+void ForgetCompiledCodeIn(const MemoryRegion& region, std::uint64_t from, std::uint64_t to) {
+  const std::uint8_t* marks = region.compiled_marks;
+  for (const void* mark; (mark = std::memchr(marks + from, 1, to - from)) != nullptr;) {
+    from = static_cast<const std::uint8_t*>(mark) - marks;
+    NoteStoreIntoCompiledCode(region.base + static_cast<Word>(from));
+    ++from;
+  }
+}
+
 // Stores into one region the part of [first, end) that falls into it.
 void FillRegion(const MemoryRegion& region, std::uint64_t first, std::uint64_t end, Word value) {
   if (!region.words) return;
@@ -74,6 +94,7 @@ void FillRegion(const MemoryRegion& region, std::uint64_t first, std::uint64_t e
   std::fill(region.words + (from - region.base), region.words + (to - region.base), value);
   to = std::min(to, std::uint64_t{region.base} + region.decoded_size);
   if (from >= to) return;
+  ForgetCompiledCodeIn(region, from - region.base, to - region.base);
   std::memset(static_cast<void*>(region.entries + (from - region.base)), 0,
               (to - from) * sizeof(Decoded));
 }
@@ -109,6 +130,7 @@ bool InitMem(WordAllocator allocate, WordAllocator allocate_decoded) {
 }
 
 void FreeMem() {
+  ForgetAllCompiledCode();
   std::free(eprom);
   std::free(ram);
   std::free(eprom_decoded);
@@ -121,8 +143,9 @@ void FreeMem() {
 MemoryMap CurrentMemoryMap() {
   if (!eprom) return {};
   const std::uint32_t eprom_decoded_size = eprom_decoded ? kEpromWords : 0;
-  return {{0, kEpromWords, eprom, eprom_decoded, eprom_decoded_size},
-          {kRamBase, ramsize, ram, ram_decoded, ram_decoded_size}};
+  return {{0, kEpromWords, eprom, eprom_decoded, eprom_decoded_size,
+           MarksOf(eprom_decoded, eprom_decoded_size)},
+          {kRamBase, ramsize, ram, ram_decoded, ram_decoded_size, MarksOf(ram_decoded, ram_decoded_size)}};
 }
 
 Word mem_read(std::uint32_t address) {
@@ -145,6 +168,7 @@ void mem_fill(std::uint32_t first, std::uint64_t count, Word value) {
 void NoteDecodedEntriesWritten() { decoded_clean = false; }
 
 void ClearMemory() {
+  ForgetAllCompiledCode();
   if (eprom) std::fill(eprom, eprom + kEpromWords, kUnmappedWord);
   if (ram) std::fill(ram, ram + ramsize, kUnmappedWord);
   if (decoded_clean) return;

@@ -45,21 +45,31 @@ inline bool IsRamWindowAddress(std::uint32_t address) { return (address >> 20) =
 /// The word's index in the RAM for an address of the RAM window.
 inline std::uint32_t RamIndex(std::uint32_t address) { return address & 0xFFFFF; }
 
-/// A stretch of mapped memory: its first address, its words and the
-/// decoded entries of its first `decoded_size` words (all of them unless
-/// memory was tight), followed by the sentinel.
+/// Called by a store into a word that compiled code was made from: the
+/// compiled-code module drops every block made from it.
+void NoteStoreIntoCompiledCode(Word address);
+
+/// A stretch of mapped memory: its first address, its words, and for its
+/// first `decoded_size` words (all of them unless memory was tight) the
+/// decoded entries, followed by the sentinel, and a mark per word that
+/// compiled code was made from it.
 struct MemoryRegion {
   Word base = 0;
   std::uint32_t size = 0;
   Word* words = nullptr;
   Decoded* entries = nullptr;
   std::uint32_t decoded_size = 0;
+  std::uint8_t* compiled_marks = nullptr;
 
   bool HasEntry(Word address) const { return address - base < decoded_size; }
   /// The part that has decoded entries, as a region of its own.
-  MemoryRegion DecodedPart() const { return {base, decoded_size, words, entries, decoded_size}; }
+  MemoryRegion DecodedPart() const {
+    return {base, decoded_size, words, entries, decoded_size, compiled_marks};
+  }
   void Forget(std::uint32_t index) const {
-    if (index < decoded_size) entries[index].op = Op::kUndecoded;
+    if (index >= decoded_size) return;
+    entries[index].op = Op::kUndecoded;
+    if (compiled_marks[index]) NoteStoreIntoCompiledCode(base + index);
   }
 };
 

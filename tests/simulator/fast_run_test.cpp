@@ -150,7 +150,8 @@ TEST_F(FastRunTest, GoReachesTheStateOfSingleSteps) {
 // too little for more than the first 4096 RAM words (and the EPROM's).
 void* NoEntries(std::size_t) { return nullptr; }
 void* FewEntries(std::size_t bytes) {
-  return bytes <= (4096 + 1) * sizeof(tirrel::Decoded) ? std::malloc(bytes) : nullptr;
+  constexpr std::size_t kEntriesWithMarks = (4096 + 1) * sizeof(tirrel::Decoded) + 4096;
+  return bytes <= kEntriesWithMarks ? std::malloc(bytes) : nullptr;
 }
 
 // Words without a decoded entry run one at a time, by the same rules.

@@ -1,0 +1,396 @@
+// Machine code for x86-64, written with the xbyak assembler library.
+//
+// Inside a block:  r15 the BlockFrame, r14d the steps left, r13d the data
+// accesses, eax/ecx/edx scratch, and up to nine host registers hold the
+// guest registers the block uses (loaded on entry, written back on leaving).
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <list>
+#include <vector>
+
+#include <xbyak/xbyak.h>
+
+#include "block_compiler.h"
+#include "core.h"
+
+namespace tirrel {
+namespace {
+
+using Xbyak::Label;
+using Xbyak::Reg32;
+using Xbyak::Reg64;
+using namespace Xbyak::util;
+
+constexpr std::size_t kCodeAreaBytes = std::size_t{4} << 20;
+constexpr std::size_t kMaxBlockSteps = 128;
+// Host registers for guest registers: rbx, rbp, r12, rsi, rdi, r8 .. r11.
+constexpr int kGuestHosts[] = {3, 5, 12, 6, 7, 8, 9, 10, 11};
+constexpr unsigned kGuestHostCount = sizeof kGuestHosts / sizeof kGuestHosts[0];
+
+static_assert(offsetof(Decoded, op) == 0, "a store clears the first byte of an entry");
+
+// Where the emitted code finds the frame's fields.
+constexpr std::size_t kRegistersField = offsetof(BlockFrame, r);
+constexpr std::size_t kLeftField = offsetof(BlockFrame, left);
+constexpr std::size_t kAccessesField = offsetof(BlockFrame, data_accesses);
+constexpr std::size_t kHitField = offsetof(BlockFrame, store_hit);
+constexpr std::size_t kHitAddressField = offsetof(BlockFrame, store_hit_address);
+constexpr std::size_t kEpromField = offsetof(BlockFrame, memory) + offsetof(MemoryMap, eprom);
+constexpr std::size_t kRamField = offsetof(BlockFrame, memory) + offsetof(MemoryMap, ram);
+constexpr std::size_t kWordsField = offsetof(MemoryRegion, words);
+constexpr std::size_t kEntriesField = offsetof(MemoryRegion, entries);
+constexpr std::size_t kMarksField = offsetof(MemoryRegion, compiled_marks);
+constexpr std::size_t kSizeField = offsetof(MemoryRegion, size);
+constexpr std::size_t kDecodedSizeField = offsetof(MemoryRegion, decoded_size);
+
+// One stretch of writable and executable memory, filled from the start and
+// emptied as a whole.
+struct CodeArea {
+  std::uint8_t* start = nullptr;
+  std::size_t used = 0;
+  bool asked = false;
+};
+CodeArea area;
+
+std::uint8_t* CodeAreaStart() {
+  if (!area.asked) {
+    area.asked = true;
+    void* memory = mmap(nullptr, kCodeAreaBytes, PROT_READ | PROT_WRITE | PROT_EXEC,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    area.start = memory == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(memory);
+  }
+  return area.start;
+}
+
+bool EndsBlock(Op op) { return op == Op::kBeqz || op == Op::kBnez || op == Op::kJr || op == Op::kJalr; }
+
+// The guest registers an entry reads or writes.
+std::vector<unsigned> RegistersOf(const Decoded& d) {
+  switch (d.op) {
+    case Op::kSub: case Op::kAdd: case Op::kXor: case Op::kOr: case Op::kAnd:
+      return {d.rd, d.rs1, d.rs2};
+    case Op::kSlli: case Op::kSrli: case Op::kAddi: case Op::kLw: case Op::kSw:
+    case Op::kSgti: case Op::kSeqi: case Op::kSgei: case Op::kSlti: case Op::kSnei: case Op::kSlei:
+      return {d.rd, d.rs1};
+    case Op::kBeqz: case Op::kBnez: case Op::kJr:
+      return {d.rs1};
+    case Op::kJalr:
+      return {d.rs1, kReturnRegister};
+    default:
+      return {};
+  }
+}
+
+bool WritesRd(Op op) {
+  switch (op) {
+    case Op::kSlli: case Op::kSrli: case Op::kSub: case Op::kAdd: case Op::kXor: case Op::kOr:
+    case Op::kAnd: case Op::kAddi: case Op::kLw: case Op::kSgti: case Op::kSeqi: case Op::kSgei:
+    case Op::kSlti: case Op::kSnei: case Op::kSlei:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The instructions of a block and where their registers live.
+struct BlockPlan {
+  Word start = 0;
+  std::vector<Decoded> steps;
+  int host[kRegisterCount];
+  bool written[kRegisterCount] = {};
+  unsigned hosts_used = 0;
+
+  Word steps_count() const { return static_cast<Word>(steps.size()); }
+  Word after() const { return start + steps_count(); }
+
+  // Gives each register of `d` a host register; false when they run out.
+  bool TakeRegisters(const Decoded& d) {
+    const std::vector<unsigned> registers = RegistersOf(d);
+    unsigned fresh = 0;
+    for (unsigned g : registers) fresh += host[g] < 0;
+    if (hosts_used + fresh > kGuestHostCount) return false;
+    for (unsigned g : registers) {
+      if (host[g] < 0) host[g] = kGuestHosts[hosts_used++];
+    }
+    if (WritesRd(d.op)) written[d.rd] = true;
+    if (d.op == Op::kJalr) written[kReturnRegister] = true;
+    return true;
+  }
+
+  bool LoopsOnItself() const {
+    const Decoded& last = steps.back();
+    if (last.op != Op::kBeqz && last.op != Op::kBnez) return false;
+    if (last.op == Op::kBnez && last.rs1 == 0) return false;  // never taken
+    return after() + static_cast<Word>(last.imm) == start;
+  }
+};
+
+BlockPlan PlanBlock(const MemoryRegion& region, Word index) {
+  BlockPlan plan;
+  plan.start = region.base + index;
+  for (int& h : plan.host) h = -1;
+  for (Word i = index; i < region.decoded_size && plan.steps.size() < kMaxBlockSteps; ++i) {
+    const Decoded d = DecodeWord(region.words[i]);
+    if (!plan.TakeRegisters(d)) break;
+    plan.steps.push_back(d);
+    if (EndsBlock(d.op)) break;
+  }
+  return plan;
+}
+
+// A call costs about as much as a few steps: short blocks pay only when
+// they loop on themselves.
+bool WorthCompiling(const BlockPlan& plan) {
+  return plan.steps.size() >= 4 || (!plan.steps.empty() && plan.LoopsOnItself());
+}
+
+class BlockEmitter : public Xbyak::CodeGenerator {
+ public:
+  BlockEmitter(const BlockPlan& plan, void* at, std::size_t room)
+      : Xbyak::CodeGenerator(room, at), plan_(plan) {
+    setDefaultJmpNEAR(true);
+  }
+
+  void Emit() {
+    EnterBlock();
+    L(top_);
+    for (std::size_t p = 0; p < plan_.steps.size(); ++p) EmitStep(static_cast<Word>(p), plan_.steps[p]);
+    if (!EndsBlock(plan_.steps.back().op)) Leave(plan_.after());
+    L(exit_);
+    LeaveBlock();
+    for (const std::function<void()>& snippet : cold_) snippet();
+  }
+
+ private:
+  Reg32 G(unsigned guest) const { return Reg32(plan_.host[guest]); }
+  Reg64 G64(unsigned guest) const { return Reg64(plan_.host[guest]); }
+  Xbyak::Address Field32(std::size_t offset) { return dword[r15 + offset]; }
+  Xbyak::Address Field64(std::size_t offset) { return qword[r15 + offset]; }
+  Word n() const { return plan_.steps_count(); }
+
+  Label& NewLabel() { return labels_.emplace_back(); }
+
+  void EnterBlock() {
+    for (const Reg64& saved : {rbx, rbp, r12, r13, r14, r15}) push(saved);
+    mov(r15, rdi);
+    mov(r14d, Field32(kLeftField));
+    mov(r13d, Field32(kAccessesField));
+    mov(rdx, Field64(kRegistersField));
+    for (unsigned g = 0; g < kRegisterCount; ++g) {
+      if (plan_.host[g] >= 0) mov(G(g), dword[rdx + 4 * g]);
+    }
+  }
+
+  void LeaveBlock() {
+    mov(rdx, Field64(kRegistersField));
+    for (unsigned g = 1; g < kRegisterCount; ++g) {
+      if (plan_.written[g]) mov(dword[rdx + 4 * g], G(g));
+    }
+    mov(Field32(kLeftField), r14d);
+    mov(Field32(kAccessesField), r13d);
+    for (const Reg64& saved : {r15, r14, r13, r12, rbp, rbx}) pop(saved);
+    ret();
+  }
+
+  // Leaves after the whole block with `next` as the next pc.
+  void Leave(Word next) {
+    sub(r14d, n());
+    mov(eax, next);
+    jmp(exit_);
+  }
+
+  void EmitStep(Word p, const Decoded& d) {
+    switch (d.op) {
+      case Op::kSlli: lea(G(d.rd), ptr[G64(d.rs1) + G64(d.rs1)]); break;
+      case Op::kSrli: mov(eax, G(d.rs1)); shr(eax, 1); mov(G(d.rd), eax); break;
+      case Op::kSub: mov(eax, G(d.rs1)); sub(eax, G(d.rs2)); mov(G(d.rd), eax); break;
+      case Op::kAdd: mov(eax, G(d.rs1)); add(eax, G(d.rs2)); mov(G(d.rd), eax); break;
+      case Op::kXor: mov(eax, G(d.rs1)); xor_(eax, G(d.rs2)); mov(G(d.rd), eax); break;
+      case Op::kOr: mov(eax, G(d.rs1)); or_(eax, G(d.rs2)); mov(G(d.rd), eax); break;
+      case Op::kAnd: mov(eax, G(d.rs1)); and_(eax, G(d.rs2)); mov(G(d.rd), eax); break;
+      case Op::kAddi: lea(G(d.rd), ptr[G64(d.rs1) + d.imm]); break;
+      case Op::kSgti: case Op::kSeqi: case Op::kSgei: case Op::kSlti: case Op::kSnei: case Op::kSlei:
+        EmitSet(d);
+        break;
+      case Op::kLw: EmitLoad(d); break;
+      case Op::kLwDiscard: inc(r13d); break;
+      case Op::kSw: EmitStore(p, d); break;
+      case Op::kBeqz: case Op::kBnez: EmitBranch(d); break;
+      case Op::kJr: sub(r14d, n()); mov(eax, G(d.rs1)); jmp(exit_); break;
+      case Op::kJalr:
+        mov(G(kReturnRegister), plan_.after());
+        mov(eax, G(d.rs1));
+        sub(r14d, n());
+        jmp(exit_);
+        break;
+      default: break;  // kNothing
+    }
+  }
+
+  void EmitSet(const Decoded& d) {
+    cmp(G(d.rs1), d.imm);
+    switch (d.op) {
+      case Op::kSgti: setg(al); break;
+      case Op::kSeqi: sete(al); break;
+      case Op::kSgei: setge(al); break;
+      case Op::kSlti: setl(al); break;
+      case Op::kSnei: setne(al); break;
+      default: setle(al); break;
+    }
+    movzx(G(d.rd), al);
+  }
+
+  // eax: the address; edx its top twelve bits; jumps to `other` unless the
+  // address is in the RAM window, then leaves the RAM index in eax.
+  void RamIndexOrJump(const Decoded& d, Label& other) {
+    lea(eax, ptr[G64(d.rs1) + d.imm]);
+    mov(edx, eax);
+    shr(edx, 20);
+    cmp(edx, 8);
+    jne(other);
+    and_(eax, 0xFFFFF);
+  }
+
+  void EmitLoad(const Decoded& d) {
+    Label& other = NewLabel();
+    Label& unmapped = NewLabel();
+    Label& back = NewLabel();
+    const Reg32 to = G(d.rd);
+    RamIndexOrJump(d, other);
+    cmp(eax, Field32(kRamField + kSizeField));
+    jae(unmapped);
+    mov(rcx, Field64(kRamField + kWordsField));
+    mov(to, dword[rcx + rax * 4]);
+    L(back);
+    inc(r13d);
+    cold_.push_back([this, &other, &unmapped, &back, to] {
+      L(other);
+      cmp(eax, 0xFFFF);
+      ja(unmapped);
+      mov(rcx, Field64(kEpromField + kWordsField));
+      mov(to, dword[rcx + rax * 4]);
+      jmp(back);
+      L(unmapped);
+      mov(to, 0xFFFFFFFF);
+      jmp(back);
+    });
+  }
+
+  // Stores the word, forgets its entry, and when the word had compiled
+  // code made from it leaves the block after this step.
+  void EmitStore(Word p, const Decoded& d) {
+    Label& other = NewLabel();
+    Label& ram_tail = NewLabel();
+    Label& ram_hit = NewLabel();
+    Label& eprom_hit = NewLabel();
+    Label& back = NewLabel();
+    const Reg32 value = G(d.rd);
+    RamIndexOrJump(d, other);
+    cmp(eax, Field32(kRamField + kDecodedSizeField));
+    jae(ram_tail);
+    mov(rcx, Field64(kRamField + kWordsField));
+    mov(dword[rcx + rax * 4], value);
+    mov(rcx, Field64(kRamField + kEntriesField));
+    mov(byte[rcx + rax * 8], 0);
+    mov(rcx, Field64(kRamField + kMarksField));
+    cmp(byte[rcx + rax], 0);
+    jne(ram_hit);
+    L(back);
+    inc(r13d);
+    const Word after = plan_.start + p + 1;
+    cold_.push_back([this, &other, &ram_tail, &ram_hit, &eprom_hit, &back, value, after, p] {
+      L(ram_tail);  // RAM words without entries
+      cmp(eax, Field32(kRamField + kSizeField));
+      jae(back);
+      mov(rcx, Field64(kRamField + kWordsField));
+      mov(dword[rcx + rax * 4], value);
+      jmp(back);
+      L(other);
+      cmp(eax, 0xFFFF);
+      ja(back);
+      mov(rcx, Field64(kEpromField + kWordsField));
+      mov(dword[rcx + rax * 4], value);
+      cmp(eax, Field32(kEpromField + kDecodedSizeField));
+      jae(back);
+      mov(rcx, Field64(kEpromField + kEntriesField));
+      mov(byte[rcx + rax * 8], 0);
+      mov(rcx, Field64(kEpromField + kMarksField));
+      cmp(byte[rcx + rax], 0);
+      je(back);
+      jmp(eprom_hit);
+      L(ram_hit);
+      add(eax, kRamBase);
+      L(eprom_hit);
+      mov(Field32(kHitAddressField), eax);
+      mov(Field32(kHitField), 1);
+      inc(r13d);
+      sub(r14d, p + 1);
+      mov(eax, after);
+      jmp(exit_);
+    });
+  }
+
+  void EmitBranch(const Decoded& d) {
+    const bool on_zero = d.op == Op::kBeqz;
+    const Word target = plan_.after() + static_cast<Word>(d.imm);
+    const bool always = d.rs1 == 0 && on_zero;
+    const bool never = d.rs1 == 0 && !on_zero;
+    if (never) return Leave(plan_.after());
+    if (plan_.LoopsOnItself()) {
+      Label& fall = NewLabel();
+      sub(r14d, n());
+      if (!always) {
+        test(G(d.rs1), G(d.rs1));
+        if (on_zero) jnz(fall); else jz(fall);
+      }
+      cmp(r14d, n());
+      jae(top_);
+      mov(eax, plan_.start);
+      jmp(exit_);
+      L(fall);
+      mov(eax, plan_.after());
+      jmp(exit_);
+      return;
+    }
+    if (always) return Leave(target);
+    sub(r14d, n());
+    mov(eax, plan_.after());
+    mov(ecx, target);
+    test(G(d.rs1), G(d.rs1));
+    if (on_zero) cmovz(eax, ecx); else cmovnz(eax, ecx);
+    jmp(exit_);
+  }
+
+  const BlockPlan& plan_;
+  Label top_;
+  Label exit_;
+  std::list<Label> labels_;
+  std::vector<std::function<void()>> cold_;
+};
+
+}  // namespace
+
+bool MachineCodeAvailable() { return CodeAreaStart() != nullptr; }
+
+MachineBlock CompileMachineBlock(const MemoryRegion& region, Word index) {
+  std::uint8_t* const start = CodeAreaStart();
+  if (!start) return {};
+  const BlockPlan plan = PlanBlock(region, index);
+  if (!WorthCompiling(plan)) return {};
+  constexpr std::size_t kAlignment = 64;
+  try {
+    BlockEmitter emitter(plan, start + area.used, kCodeAreaBytes - area.used);
+    emitter.Emit();
+    area.used = std::min(kCodeAreaBytes, area.used + (emitter.getSize() + kAlignment - 1) / kAlignment * kAlignment);
+    return {MachineBlock::kMade, emitter.getCode<BlockCode>(), plan.steps_count()};
+  } catch (const Xbyak::Error&) {
+    return {MachineBlock::kCodeAreaFull, nullptr, 0};
+  }
+}
+
+void ForgetMachineCode() { area.used = 0; }
+
+}  // namespace tirrel
