@@ -65,7 +65,10 @@ std::uint8_t* CodeAreaStart() {
   return area.start;
 }
 
-bool EndsBlock(Op op) { return op == Op::kBeqz || op == Op::kBnez || op == Op::kJr || op == Op::kJalr; }
+bool IsBranch(Op op) { return op == Op::kBeqz || op == Op::kBnez; }
+
+// Where a taken branch at `at` goes.
+Word BranchTarget(Word at, const Decoded& d) { return at + 1 + static_cast<Word>(d.imm); }
 
 // The guest registers an entry reads or writes.
 std::vector<unsigned> RegistersOf(const Decoded& d) {
@@ -120,11 +123,21 @@ struct BlockPlan {
     return true;
   }
 
+  // A jump, a branch that is always taken, or one back to the start ends
+  // the block; other branches leave it only when taken.
+  bool EndsWith(const Decoded& d) const {
+    if (d.op == Op::kJr || d.op == Op::kJalr) return true;
+    if (!IsBranch(d.op)) return false;
+    const bool always = d.op == Op::kBeqz && d.rs1 == 0;
+    return always || BranchTarget(after() - 1, d) == start;
+  }
+
+  bool Ended() const { return !steps.empty() && EndsWith(steps.back()); }
+
   bool LoopsOnItself() const {
     const Decoded& last = steps.back();
-    if (last.op != Op::kBeqz && last.op != Op::kBnez) return false;
-    if (last.op == Op::kBnez && last.rs1 == 0) return false;  // never taken
-    return after() + static_cast<Word>(last.imm) == start;
+    if (!IsBranch(last.op) || (last.op == Op::kBnez && last.rs1 == 0)) return false;
+    return BranchTarget(after() - 1, last) == start;
   }
 };
 
@@ -136,7 +149,7 @@ BlockPlan PlanBlock(const MemoryRegion& region, Word index) {
     const Decoded d = DecodeWord(region.words[i]);
     if (!plan.TakeRegisters(d)) break;
     plan.steps.push_back(d);
-    if (EndsBlock(d.op)) break;
+    if (plan.Ended()) break;
   }
   return plan;
 }
@@ -156,9 +169,16 @@ class BlockEmitter : public Xbyak::CodeGenerator {
 
   void Emit() {
     EnterBlock();
+    FindInnerTargets();
     L(top_);
-    for (std::size_t p = 0; p < plan_.steps.size(); ++p) EmitStep(static_cast<Word>(p), plan_.steps[p]);
-    if (!EndsBlock(plan_.steps.back().op)) Leave(plan_.after());
+    for (Word p = 0; p < n(); ++p) {
+      if (inner_targets_[p]) {
+        Account(p);
+        L(*inner_targets_[p]);
+      }
+      EmitStep(p, plan_.steps[p]);
+    }
+    if (!plan_.Ended()) Leave(plan_.after());
     L(exit_);
     LeaveBlock();
     for (const std::function<void()>& snippet : cold_) snippet();
@@ -172,6 +192,31 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   Word n() const { return plan_.steps_count(); }
 
   Label& NewLabel() { return labels_.emplace_back(); }
+
+  // Where a branch inside the block goes when it lands further on in the
+  // same block: there the code jumps forward instead of leaving.
+  Label* InnerTarget(Word p, const Decoded& d) {
+    const Word q = BranchTarget(plan_.start + p, d) - plan_.start;
+    return q > p && q < n() ? inner_targets_[q] : nullptr;
+  }
+
+  void FindInnerTargets() {
+    inner_targets_.assign(n(), nullptr);
+    for (Word p = 0; p + 1 < n(); ++p) {
+      const Decoded& d = plan_.steps[p];
+      if (!IsBranch(d.op) || d.rs1 == 0) continue;
+      const Word q = BranchTarget(plan_.start + p, d) - plan_.start;
+      if (q > p && q < n() && !inner_targets_[q]) inner_targets_[q] = &NewLabel();
+    }
+  }
+
+  // Steps are taken off the budget per stretch of straight code: at every
+  // branch, exit and inner target, for the steps since the last stretch
+  // ended, so that every path through the block counts what it ran.
+  void Account(Word up_to) {
+    if (up_to > counted_) sub(r14d, up_to - counted_);
+    counted_ = up_to;
+  }
 
   void EnterBlock() {
     for (const Reg64& saved : {rbx, rbp, r12, r13, r14, r15}) push(saved);
@@ -197,7 +242,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
 
   // Leaves after the whole block with `next` as the next pc.
   void Leave(Word next) {
-    sub(r14d, n());
+    Account(n());
     mov(eax, next);
     jmp(exit_);
   }
@@ -218,12 +263,18 @@ class BlockEmitter : public Xbyak::CodeGenerator {
       case Op::kLw: EmitLoad(d); break;
       case Op::kLwDiscard: inc(r13d); break;
       case Op::kSw: EmitStore(p, d); break;
-      case Op::kBeqz: case Op::kBnez: EmitBranch(d); break;
-      case Op::kJr: sub(r14d, n()); mov(eax, G(d.rs1)); jmp(exit_); break;
+      case Op::kBeqz: case Op::kBnez:
+        if (p + 1 == n()) {
+          EmitLastBranch(d);
+        } else {
+          EmitSideExit(p, d);
+        }
+        break;
+      case Op::kJr: Account(n()); mov(eax, G(d.rs1)); jmp(exit_); break;
       case Op::kJalr:
         mov(G(kReturnRegister), plan_.after());
         mov(eax, G(d.rs1));
-        sub(r14d, n());
+        Account(n());
         jmp(exit_);
         break;
       default: break;  // kNothing
@@ -301,7 +352,8 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     L(back);
     inc(r13d);
     const Word after = plan_.start + p + 1;
-    cold_.push_back([this, &other, &ram_tail, &ram_hit, &eprom_hit, &back, value, after, p] {
+    const Word uncounted = p + 1 - counted_;
+    cold_.push_back([this, &other, &ram_tail, &ram_hit, &eprom_hit, &back, value, after, uncounted] {
       L(ram_tail);  // RAM words without entries
       cmp(eax, Field32(kRamField + kSizeField));
       jae(back);
@@ -327,21 +379,39 @@ class BlockEmitter : public Xbyak::CodeGenerator {
       mov(Field32(kHitAddressField), eax);
       mov(Field32(kHitField), 1);
       inc(r13d);
-      sub(r14d, p + 1);
+      sub(r14d, uncounted);
       mov(eax, after);
       jmp(exit_);
     });
   }
 
-  void EmitBranch(const Decoded& d) {
+  // A branch inside the block: when taken, jump further on in the block
+  // or leave after this step.
+  void EmitSideExit(Word p, const Decoded& d) {
+    if (d.rs1 == 0) return;  // BNEZ R0 is never taken; BEQZ R0 ends blocks
+    Account(p + 1);
+    Label* inner = InnerTarget(p, d);
+    Label& taken = inner ? *inner : NewLabel();
+    test(G(d.rs1), G(d.rs1));
+    if (d.op == Op::kBeqz) jz(taken); else jnz(taken);
+    if (inner) return;
+    const Word target = BranchTarget(plan_.start + p, d);
+    cold_.push_back([this, &taken, target] {
+      L(taken);
+      mov(eax, target);
+      jmp(exit_);
+    });
+  }
+
+  void EmitLastBranch(const Decoded& d) {
     const bool on_zero = d.op == Op::kBeqz;
-    const Word target = plan_.after() + static_cast<Word>(d.imm);
+    const Word target = BranchTarget(plan_.after() - 1, d);
     const bool always = d.rs1 == 0 && on_zero;
     const bool never = d.rs1 == 0 && !on_zero;
     if (never) return Leave(plan_.after());
     if (plan_.LoopsOnItself()) {
       Label& fall = NewLabel();
-      sub(r14d, n());
+      Account(n());
       if (!always) {
         test(G(d.rs1), G(d.rs1));
         if (on_zero) jnz(fall); else jz(fall);
@@ -356,7 +426,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
       return;
     }
     if (always) return Leave(target);
-    sub(r14d, n());
+    Account(n());
     mov(eax, plan_.after());
     mov(ecx, target);
     test(G(d.rs1), G(d.rs1));
@@ -368,6 +438,8 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   Label top_;
   Label exit_;
   std::list<Label> labels_;
+  std::vector<Label*> inner_targets_;  // per position, or null
+  Word counted_ = 0;                   // steps before this position are off the budget
   std::vector<std::function<void()>> cold_;
 };
 
