@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <list>
+#include <map>
 #include <vector>
 
 #include <xbyak/xbyak.h>
@@ -98,6 +99,19 @@ bool WritesRd(Op op) {
   }
 }
 
+// The operations this compiler knows; a block ends before any other, so
+// that an operation added to the list runs in the plain loop until it is
+// taught here.
+bool Compiles(Op op) {
+  switch (op) {
+    case Op::kNothing: case Op::kLwDiscard: case Op::kJr: case Op::kJalr: case Op::kBeqz:
+    case Op::kBnez: case Op::kSw:
+      return true;
+    default:
+      return WritesRd(op);
+  }
+}
+
 // The instructions of a block and where their registers live.
 struct BlockPlan {
   Word start = 0;
@@ -147,7 +161,7 @@ BlockPlan PlanBlock(const MemoryRegion& region, Word index) {
   for (int& h : plan.host) h = -1;
   for (Word i = index; i < region.decoded_size && plan.steps.size() < kMaxBlockSteps; ++i) {
     const Decoded d = DecodeWord(region.words[i]);
-    if (!plan.TakeRegisters(d)) break;
+    if (!Compiles(d.op) || !plan.TakeRegisters(d)) break;
     plan.steps.push_back(d);
     if (plan.Ended()) break;
   }
@@ -227,6 +241,29 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     for (unsigned g = 0; g < kRegisterCount; ++g) {
       if (plan_.host[g] >= 0) mov(G(g), dword[rdx + 4 * g]);
     }
+    KeepRamPointers();
+  }
+
+  // Host registers that no guest register needs keep the RAM's pointers
+  // of a block that loads or stores, instead of reloading them each time.
+  void KeepRamPointers() {
+    bool accesses = false;
+    for (const Decoded& d : plan_.steps) accesses |= d.op == Op::kLw || d.op == Op::kSw;
+    unsigned free = plan_.hosts_used;
+    for (std::size_t field : {kWordsField, kEntriesField, kMarksField}) {
+      if (!accesses || free == kGuestHostCount) break;
+      const Reg64 kept(kGuestHosts[free++]);
+      mov(kept, Field64(kRamField + field));
+      kept_[field] = kept.getIdx();
+    }
+  }
+
+  // The RAM's words, entries or marks: in a kept register, or loaded.
+  Reg64 RamPointer(std::size_t field) {
+    auto found = kept_.find(field);
+    if (found != kept_.end()) return Reg64(found->second);
+    mov(rcx, Field64(kRamField + field));
+    return rcx;
   }
 
   void LeaveBlock() {
@@ -313,8 +350,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     RamIndexOrJump(d, other);
     cmp(eax, Field32(kRamField + kSizeField));
     jae(unmapped);
-    mov(rcx, Field64(kRamField + kWordsField));
-    mov(to, dword[rcx + rax * 4]);
+    mov(to, dword[RamPointer(kWordsField) + rax * 4]);
     L(back);
     inc(r13d);
     cold_.push_back([this, &other, &unmapped, &back, to] {
@@ -342,12 +378,9 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     RamIndexOrJump(d, other);
     cmp(eax, Field32(kRamField + kDecodedSizeField));
     jae(ram_tail);
-    mov(rcx, Field64(kRamField + kWordsField));
-    mov(dword[rcx + rax * 4], value);
-    mov(rcx, Field64(kRamField + kEntriesField));
-    mov(byte[rcx + rax * 8], 0);
-    mov(rcx, Field64(kRamField + kMarksField));
-    cmp(byte[rcx + rax], 0);
+    mov(dword[RamPointer(kWordsField) + rax * 4], value);
+    mov(byte[RamPointer(kEntriesField) + rax * 8], 0);
+    cmp(byte[RamPointer(kMarksField) + rax], 0);
     jne(ram_hit);
     L(back);
     inc(r13d);
@@ -357,8 +390,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
       L(ram_tail);  // RAM words without entries
       cmp(eax, Field32(kRamField + kSizeField));
       jae(back);
-      mov(rcx, Field64(kRamField + kWordsField));
-      mov(dword[rcx + rax * 4], value);
+      mov(dword[RamPointer(kWordsField) + rax * 4], value);
       jmp(back);
       L(other);
       cmp(eax, 0xFFFF);
@@ -439,6 +471,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   Label exit_;
   std::list<Label> labels_;
   std::vector<Label*> inner_targets_;  // per position, or null
+  std::map<std::size_t, int> kept_;    // RAM field to host register
   Word counted_ = 0;                   // steps before this position are off the budget
   std::vector<std::function<void()>> cold_;
 };

@@ -13,7 +13,7 @@ std::uint8_t branch_heat[kHeatSlots];
 
 namespace {
 
-bool enabled = std::getenv("TIRREL_NO_COMPILE") == nullptr;
+bool enabled = std::getenv(kNoCompileVariable) == nullptr;
 std::uint64_t blocks_made = 0;
 std::vector<bool> block_alive;
 

@@ -33,8 +33,11 @@ struct CompiledBlock {
 /// The blocks, indexed by the `imm` of their kCompiled entry.
 extern std::vector<CompiledBlock> compiled_blocks;
 
+/// Set in the environment, turns the compiler off.
+inline constexpr char kNoCompileVariable[] = "TIRREL_NO_COMPILE";
+
 /// Whether blocks are compiled: on this host, with executable memory, and
-/// unless the environment variable TIRREL_NO_COMPILE is set.
+/// unless kNoCompileVariable is set.
 bool CompilerEnabled();
 /// Turns compiling on or off (tests); off forgets every block.
 void SetCompilerEnabled(bool enabled);

@@ -1,6 +1,10 @@
 # Sourced by the set-up scripts: installs the Debian packages the build and
 # the tests need, each only when it is absent.
 dlx_packages="cmake make g++ flex libgtest-dev groff-base dpkg-dev $*"
+# The simulator's block compiler, built on x86-64 only.
+if [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ]; then
+  dlx_packages="$dlx_packages libxbyak-dev"
+fi
 
 dlx_install_missing() {
   missing=""
