@@ -2,23 +2,7 @@
 * 12345 modulo 2^15) are written to the first RAM word $00800000 on, then
 * sorted into ascending order by a bubble sort: 8 million pairs, about 70
 * million steps. The program ends in the loop at "done", where g stops.
-        ADDI R10 R0 0x80      * R10: the table, $00800000
-        SLLI R10 R10
-        SLLI R10 R10
-        SLLI R10 R10
-        SLLI R10 R10
-        SLLI R10 R10
-        SLLI R10 R10
-        SLLI R10 R10
-        SLLI R10 R10
-        SLLI R10 R10
-        SLLI R10 R10
-        SLLI R10 R10
-        SLLI R10 R10
-        SLLI R10 R10
-        SLLI R10 R10
-        SLLI R10 R10
-        SLLI R10 R10
+        LW   R10 R0 table     * R10: the table, $00800000
         ADDI R11 R0 4000      * R11: the number of words
         ADDI R13 R0 0x7FFF    * R13: the mask of the sequence
         ADDI R14 R0 1         * R14: the sequence
@@ -49,3 +33,4 @@ inorder: ADDI R1 R1 1
         BNEZ R2 pair
         BEQZ R0 pass
 done:   BEQZ R0 done
+table:  DC   0x00800000

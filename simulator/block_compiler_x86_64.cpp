@@ -258,11 +258,11 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     }
   }
 
-  // The RAM's words, entries or marks: in a kept register, or loaded.
-  Reg64 RamPointer(std::size_t field) {
+  // A region's words, entries or marks: in a kept register, or loaded.
+  Reg64 RegionPointer(std::size_t region_field, std::size_t field) {
     auto found = kept_.find(field);
-    if (found != kept_.end()) return Reg64(found->second);
-    mov(rcx, Field64(kRamField + field));
+    if (region_field == kRamField && found != kept_.end()) return Reg64(found->second);
+    mov(rcx, Field64(region_field + field));
     return rcx;
   }
 
@@ -331,34 +331,41 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     movzx(G(d.rd), al);
   }
 
-  // eax: the address; edx its top twelve bits; jumps to `other` unless the
-  // address is in the RAM window, then leaves the RAM index in eax.
-  void RamIndexOrJump(const Decoded& d, Label& other) {
+  // A load or store: eax the address, then jumps to `other` unless the
+  // address is in the RAM window, where eax becomes the RAM index; the
+  // access goes on at `back`.
+  struct Access {
+    Label& other;
+    Label& back;
+  };
+
+  Access BeginAccess(const Decoded& d) {
+    const Access access{NewLabel(), NewLabel()};
     lea(eax, ptr[G64(d.rs1) + d.imm]);
     mov(edx, eax);
     shr(edx, 20);
     cmp(edx, 8);
-    jne(other);
+    jne(access.other);
     and_(eax, 0xFFFFF);
+    return access;
   }
 
   void EmitLoad(const Decoded& d) {
-    Label& other = NewLabel();
-    Label& unmapped = NewLabel();
-    Label& back = NewLabel();
     const Reg32 to = G(d.rd);
-    RamIndexOrJump(d, other);
+    const Access access = BeginAccess(d);
+    Label& other = access.other;
+    Label& back = access.back;
+    Label& unmapped = NewLabel();
     cmp(eax, Field32(kRamField + kSizeField));
     jae(unmapped);
-    mov(to, dword[RamPointer(kWordsField) + rax * 4]);
+    mov(to, dword[RegionPointer(kRamField, kWordsField) + rax * 4]);
     L(back);
     inc(r13d);
     cold_.push_back([this, &other, &unmapped, &back, to] {
       L(other);
       cmp(eax, 0xFFFF);
       ja(unmapped);
-      mov(rcx, Field64(kEpromField + kWordsField));
-      mov(to, dword[rcx + rax * 4]);
+      mov(to, dword[RegionPointer(kEpromField, kWordsField) + rax * 4]);
       jmp(back);
       L(unmapped);
       mov(to, 0xFFFFFFFF);
@@ -366,45 +373,49 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     });
   }
 
-  // Stores the word, forgets its entry, and when the word had compiled
-  // code made from it leaves the block after this step.
+  // Stores the word at index eax of a region, forgets its entry and, when
+  // compiled code was made from the word, jumps to `hit`.
+  void StoreWithEntry(std::size_t region_field, const Reg32& value, Label& hit) {
+    mov(dword[RegionPointer(region_field, kWordsField) + rax * 4], value);
+    mov(byte[RegionPointer(region_field, kEntriesField) + rax * 8], 0);
+    cmp(byte[RegionPointer(region_field, kMarksField) + rax], 0);
+    jne(hit);
+  }
+
+  // A store; when the word had compiled code made from it, the block
+  // leaves after this step.
   void EmitStore(Word p, const Decoded& d) {
-    Label& other = NewLabel();
+    const Reg32 value = G(d.rd);
+    const Access access = BeginAccess(d);
+    Label& other = access.other;
+    Label& back = access.back;
     Label& ram_tail = NewLabel();
     Label& ram_hit = NewLabel();
     Label& eprom_hit = NewLabel();
-    Label& back = NewLabel();
-    const Reg32 value = G(d.rd);
-    RamIndexOrJump(d, other);
     cmp(eax, Field32(kRamField + kDecodedSizeField));
     jae(ram_tail);
-    mov(dword[RamPointer(kWordsField) + rax * 4], value);
-    mov(byte[RamPointer(kEntriesField) + rax * 8], 0);
-    cmp(byte[RamPointer(kMarksField) + rax], 0);
-    jne(ram_hit);
+    StoreWithEntry(kRamField, value, ram_hit);
     L(back);
     inc(r13d);
     const Word after = plan_.start + p + 1;
     const Word uncounted = p + 1 - counted_;
     cold_.push_back([this, &other, &ram_tail, &ram_hit, &eprom_hit, &back, value, after, uncounted] {
-      L(ram_tail);  // RAM words without entries
+      L(ram_tail);  // beyond the entries, or beyond the RAM
       cmp(eax, Field32(kRamField + kSizeField));
       jae(back);
-      mov(dword[RamPointer(kWordsField) + rax * 4], value);
+      mov(dword[RegionPointer(kRamField, kWordsField) + rax * 4], value);
       jmp(back);
       L(other);
       cmp(eax, 0xFFFF);
-      ja(back);
-      mov(rcx, Field64(kEpromField + kWordsField));
-      mov(dword[rcx + rax * 4], value);
+      ja(back);  // unmapped
+      Label& eprom_tail = NewLabel();
       cmp(eax, Field32(kEpromField + kDecodedSizeField));
-      jae(back);
-      mov(rcx, Field64(kEpromField + kEntriesField));
-      mov(byte[rcx + rax * 8], 0);
-      mov(rcx, Field64(kEpromField + kMarksField));
-      cmp(byte[rcx + rax], 0);
-      je(back);
-      jmp(eprom_hit);
+      jae(eprom_tail);
+      StoreWithEntry(kEpromField, value, eprom_hit);
+      jmp(back);
+      L(eprom_tail);  // an EPROM without entries
+      mov(dword[RegionPointer(kEpromField, kWordsField) + rax * 4], value);
+      jmp(back);
       L(ram_hit);
       add(eax, kRamBase);
       L(eprom_hit);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -13,6 +14,7 @@
 #include "commands.h"
 #include "compiled_code.h"
 #include "loader.h"
+#include "machine_snapshot.h"
 #include "simulator_fixture.h"
 
 namespace tirrel_test {
@@ -32,23 +34,7 @@ constexpr Word kDataWords = 16;
 // turns it into another one, R6 the loop counter, R8 .. R12 the work.
 constexpr unsigned kCode = 1, kData = 2, kOther = 3, kWord = 4, kToggle = 5, kCounter = 6;
 
-struct Machine {
-  Word reg[32];
-  std::int32_t pc;
-  Word steps, busaccesses;
-  std::vector<Word> memory;
-
-  bool operator==(const Machine& o) const {
-    return std::equal(reg, reg + 32, o.reg) && pc == o.pc && steps == o.steps &&
-           busaccesses == o.busaccesses && memory == o.memory;
-  }
-};
-
-void PrintTo(const Machine& m, std::ostream* os) {
-  *os << "pc=" << std::hex << m.pc << " steps=" << std::dec << m.steps << " bus=" << m.busaccesses;
-  for (int r = 1; r < 16; ++r) *os << " R" << r << "=" << std::hex << m.reg[r];
-  *os << std::dec;
-}
+using Machine = MachineSnapshot;
 
 // A program: a loop over random straight code with forward branches,
 // loads, stores into the data and into its own code, counted down in R6.
@@ -175,16 +161,10 @@ class CompiledCodeTest : public SimulatorTest {
   }
 
   Machine Capture() const {
-    Machine m;
-    std::copy(machine.reg, machine.reg + 32, m.reg);
-    m.pc = machine.pc;
-    m.steps = machine.steps;
-    m.busaccesses = machine.busaccesses;
-    for (Word base : {code_, other_, data_}) {
-      for (Word a = base; a < base + kProgramWords; ++a) m.memory.push_back(mem_read(a));
-    }
-    return m;
+    return TakeSnapshot({{code_, kProgramWords}, {other_, kProgramWords}, {data_, kDataWords}});
   }
+
+  void RunInChunksAndCompare(unsigned seed);
 
   static void Steps(Word count) {
     for (Word i = 0; i < count; ++i) tirrel::Step();
@@ -203,33 +183,54 @@ constexpr Word kStepsPerProgram = 12000;
 
 // Random chunks, each compared with single steps: a block that miscounts
 // or misses a store into code shows at the chunk where it happened.
+void CompiledCodeTest::RunInChunksAndCompare(unsigned seed) {
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  const Watchdog watchdog(seed);
+  std::mt19937 random(seed * 7919);
+  std::vector<Word> chunks;
+  for (Word total = 0; total < kStepsPerProgram;) {
+    const Word chunk = 1 + random() % (random() % 4 ? 300 : 3000);
+    chunks.push_back(chunk);
+    total += chunk;
+  }
+  Prepare(seed);
+  std::vector<Machine> reference;
+  for (Word chunk : chunks) {
+    Steps(chunk);
+    reference.push_back(Capture());
+  }
+  Prepare(seed);
+  for (std::size_t c = 0; c < chunks.size(); ++c) {
+    tirrel::RunSteps(chunks[c]);
+    ASSERT_EQ(Capture(), reference[c]) << "after chunk " << c << " of " << chunks[c] << " steps";
+  }
+}
+
 TEST_F(CompiledCodeTest, RandomProgramsInChunksReachTheStateOfSingleSteps) {
   const std::uint64_t runs_before = tirrel::compiled_block_runs;
-  for (unsigned seed = 1; seed <= kRandomPrograms; ++seed) {
-    SCOPED_TRACE(testing::Message() << "seed " << seed);
-    const Watchdog watchdog(seed);
-    std::mt19937 random(seed * 7919);
-    std::vector<Word> chunks;
-    for (Word total = 0; total < kStepsPerProgram;) {
-      const Word chunk = 1 + random() % (random() % 4 ? 300 : 3000);
-      chunks.push_back(chunk);
-      total += chunk;
-    }
-    Prepare(seed);
-    std::vector<Machine> reference;
-    for (Word chunk : chunks) {
-      Steps(chunk);
-      reference.push_back(Capture());
-    }
-    Prepare(seed);
-    for (std::size_t c = 0; c < chunks.size(); ++c) {
-      tirrel::RunSteps(chunks[c]);
-      ASSERT_EQ(Capture(), reference[c]) << "after chunk " << c << " of " << chunks[c] << " steps";
-    }
+  for (unsigned seed = 1; seed <= kRandomPrograms && !HasFatalFailure(); ++seed) {
+    RunInChunksAndCompare(seed);
   }
   // Most programs run their loops long enough to be compiled.
   if (tirrel::CompilerEnabled()) {
     EXPECT_GT(tirrel::compiled_block_runs - runs_before, kRandomPrograms);
+  }
+}
+
+// Memory was tight: the EPROM has no decoded entries (nor compiled code)
+// and only the first 4096 RAM words have them, yet compiled RAM code stores
+// into the EPROM and beyond the entries.
+void* EntriesOfFewWords(std::size_t bytes) {
+  constexpr std::size_t kEntriesWithMarks = (4096 + 1) * sizeof(tirrel::Decoded) + 4096;
+  return bytes <= kEntriesWithMarks ? std::malloc(bytes) : nullptr;
+}
+
+TEST_F(CompiledCodeTest, WithFewDecodedEntriesRandomProgramsReachTheStateOfSingleSteps) {
+  tirrel::FreeMem();
+  ASSERT_TRUE(tirrel::InitMem(nullptr, EntriesOfFewWords));
+  ASSERT_EQ(tirrel::eprom_decoded, nullptr);
+  for (unsigned seed = 1; seed <= kRandomPrograms / 4 && !HasFatalFailure(); ++seed) {
+    RunInChunksAndCompare(seed);
   }
 }
 

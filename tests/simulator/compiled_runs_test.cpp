@@ -58,7 +58,7 @@ TEST(CompiledRunsTest, ScreensThroughAPipeAreTheSameWithAndWithoutCompiling) {
   const PipeCase cases[] = {
       {"countdown", kBench + "countdown.cod", "\nr 3000000\nr 1\nr 65535\nj 16\nr 100\nq\n"},
       {"load/store", kBench + "loadstore.cod", "\nr 1000000\nr 77777\ng $26\ng $20\nq\n"},
-      {"bubble sort", kBench + "bubblesort.cod", "\nr 200000\ng $27\nr 3000000\ng $2e\nq\n"},
+      {"bubble sort", kBench + "bubblesort.cod", "\nr 200000\ng $17\nr 3000000\ng $1e\nq\n"},
       {"rewriting", dir + "/rewriting.cod", kRewritingScript},
   };
   for (const PipeCase& c : cases) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "machine_snapshot.h"
 #include "simulator_fixture.h"
 
 namespace tirrel_test {
@@ -41,37 +42,10 @@ Word RandomWord(std::mt19937& random) {
   }
 }
 
-struct State {
-  Word reg[32];
-  std::int32_t pc;
-  Word steps, busaccesses;
-  std::vector<Word> memory;
-
-  bool operator==(const State& o) const {
-    return std::equal(reg, reg + 32, o.reg) && pc == o.pc && steps == o.steps &&
-           busaccesses == o.busaccesses && memory == o.memory;
-  }
-};
+using State = MachineSnapshot;
 
 State Capture() {
-  State s;
-  std::copy(machine.reg, machine.reg + 32, s.reg);
-  s.pc = machine.pc;
-  s.steps = machine.steps;
-  s.busaccesses = machine.busaccesses;
-  auto window = [&](Word from, Word count) {
-    for (Word a = from; a < from + count; ++a) s.memory.push_back(mem_read(a));
-  };
-  window(0, 64);
-  window(0xFFC0, 64);
-  window(kRam, 64);
-  window(kRam + 0xFFFC0, 64);
-  return s;
-}
-
-void PrintTo(const State& s, std::ostream* os) {
-  *os << "pc=" << std::hex << s.pc << " steps=" << s.steps << " bus=" << s.busaccesses;
-  for (int r = 0; r < 32; ++r) *os << " R" << std::dec << r << "=" << std::hex << s.reg[r];
+  return TakeSnapshot({{0, 64}, {0xFFC0, 64}, {kRam, 64}, {kRam + 0xFFFC0, 64}});
 }
 
 class FastRunTest : public SimulatorTest {
