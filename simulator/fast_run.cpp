@@ -1,7 +1,8 @@
 // The run loop behind the r and g commands. It gives exactly the state that
 // the same number of Step calls gives, but keeps pc, the registers and the
 // counters in locals, executes pre-decoded entries, and counts steps and bus
-// accesses in bulk.
+// accesses in bulk. Where the compiler is on, it also makes and calls the
+// compiled blocks of hot code (compiled_code.md) and stays their reference.
 //
 // Each handler ends in its own dispatch (GNU labels as values): with a
 // single shared dispatch jump the processor mispredicts nearly every step
