@@ -343,10 +343,10 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     const Access access{NewLabel(), NewLabel()};
     lea(eax, ptr[G64(d.rs1) + d.imm]);
     mov(edx, eax);
-    shr(edx, 20);
-    cmp(edx, 8);
+    shr(edx, kRamWindowShift);
+    cmp(edx, kRamWindowTag);
     jne(access.other);
-    and_(eax, 0xFFFFF);
+    and_(eax, kRamIndexMask);
     return access;
   }
 
@@ -363,7 +363,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     inc(r13d);
     cold_.push_back([this, &other, &unmapped, &back, to] {
       L(other);
-      cmp(eax, 0xFFFF);
+      cmp(eax, kEpromWords - 1);
       ja(unmapped);
       mov(to, dword[RegionPointer(kEpromField, kWordsField) + rax * 4]);
       jmp(back);
@@ -406,7 +406,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
       mov(dword[RegionPointer(kRamField, kWordsField) + rax * 4], value);
       jmp(back);
       L(other);
-      cmp(eax, 0xFFFF);
+      cmp(eax, kEpromWords - 1);
       ja(back);  // unmapped
       Label& eprom_tail = NewLabel();
       cmp(eax, Field32(kEpromField + kDecodedSizeField));

@@ -40,10 +40,16 @@ using WordAllocator = void* (*)(std::size_t bytes);
 bool InitMem(WordAllocator allocate = nullptr, WordAllocator allocate_decoded = nullptr);
 void FreeMem();
 
-inline bool IsEpromAddress(std::uint32_t address) { return (address >> 16) == 0; }
-inline bool IsRamWindowAddress(std::uint32_t address) { return (address >> 20) == 0x008; }
+// The RAM window: the addresses whose top bits are kRamWindowTag, each
+// naming the RAM word of its low bits (compiled code tests the same bits).
+inline constexpr unsigned kRamWindowShift = 20;
+inline constexpr std::uint32_t kRamWindowTag = kRamBase >> kRamWindowShift;
+inline constexpr std::uint32_t kRamIndexMask = (std::uint32_t{1} << kRamWindowShift) - 1;
+
+inline bool IsEpromAddress(std::uint32_t address) { return address < kEpromWords; }
+inline bool IsRamWindowAddress(std::uint32_t address) { return (address >> kRamWindowShift) == kRamWindowTag; }
 /// The word's index in the RAM for an address of the RAM window.
-inline std::uint32_t RamIndex(std::uint32_t address) { return address & 0xFFFFF; }
+inline std::uint32_t RamIndex(std::uint32_t address) { return address & kRamIndexMask; }
 
 /// Called by a store into a word that compiled code was made from: the
 /// compiled-code module drops every block made from it.
