@@ -26,7 +26,7 @@ using BlockCode = Word (*)(BlockFrame* frame);
 
 struct CompiledBlock {
   Word start;      // address of its first instruction
-  Word steps;      // steps of one pass; the block is entered only with as many left
+  Word steps;      // the words it was made from, its longest pass: entered only with as many steps left
   BlockCode code;  // returns the next pc
 };
 
