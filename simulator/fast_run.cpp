@@ -34,12 +34,58 @@ struct LoopState {
 // loop before the branch, and StepSelfBranch runs it outside. Jumps
 // through a register are checked where they jump. This decoder stays out
 // of line: inlined, it makes the region loop keep ip on the stack.
+bool IsSelfBranch(const Decoded& entry) {
+  return (entry.op == Op::kBeqz || entry.op == Op::kBnez) && entry.imm == -1;
+}
+
 [[gnu::noinline]] void DecodeStoppingAtSelfBranches(Decoded* entry, Word word, LoopState& s) {
   *entry = DecodeWord(word);
-  if ((entry->op == Op::kBeqz || entry->op == Op::kBnez) && entry->imm == -1) {
+  if (IsSelfBranch(*entry)) {
     s.self_branches.push_back(entry);
     *entry = kSentinel;
   }
+}
+
+// Runs without the halt stop decode branches to themselves as branches;
+// their addresses are kept, so that a later run with the stop decodes them
+// again (ForgetPlainSelfBranches). Past kMaxPlainSelfBranches (code that
+// keeps writing such branches) that run looks at every entry instead.
+constexpr std::size_t kMaxPlainSelfBranches = 4096;
+std::vector<Word> plain_self_branches;
+bool plain_self_branches_overflowed = false;
+
+[[gnu::noinline]] void DecodeNotingSelfBranches(Decoded* entry, Word word, Word address) {
+  *entry = DecodeWord(word);
+  if (!IsSelfBranch(*entry) || plain_self_branches_overflowed) return;
+  if (plain_self_branches.size() == kMaxPlainSelfBranches) {
+    plain_self_branches.clear();
+    plain_self_branches_overflowed = true;
+  } else {
+    plain_self_branches.push_back(address);
+  }
+}
+
+void ForgetSelfBranchesOf(const MemoryRegion& region) {
+  for (Word index = 0; index < region.decoded_size; ++index) {
+    if (IsSelfBranch(region.entries[index])) region.entries[index].op = Op::kUndecoded;
+  }
+}
+
+// Before a run with the halt stop: the branches to themselves that runs
+// without it decoded are decoded again, as stops.
+void ForgetPlainSelfBranches(const MemoryMap& memory) {
+  if (plain_self_branches_overflowed) {
+    ForgetSelfBranchesOf(memory.eprom);
+    ForgetSelfBranchesOf(memory.ram);
+  }
+  for (Word address : plain_self_branches) {
+    const MemoryRegion* region = memory.RegionOf(address);
+    if (!region || !region->HasEntry(address)) continue;
+    Decoded& entry = region->entries[address - region->base];
+    if (IsSelfBranch(entry)) entry.op = Op::kUndecoded;
+  }
+  plain_self_branches.clear();
+  plain_self_branches_overflowed = false;
 }
 
 // Runs inside one region from s.pc until the steps are used up, pc reaches
@@ -122,7 +168,7 @@ undecoded:  // decode, then execute the same step again
   if (kStopAtHalt) {
     DecodeStoppingAtSelfBranches(ip, region.words[ip - first], s);
   } else {
-    *ip = DecodeWord(region.words[ip - first]);
+    DecodeNotingSelfBranches(ip, region.words[ip - first], region.base + static_cast<Word>(ip - first));
   }
   DISPATCH();
 nothing:
@@ -279,11 +325,14 @@ void RunWordWithoutEntry(LoopState& s, const MemoryRegion& region, const MemoryM
 // was. Returns true when it stopped for that.
 template <bool kStopAtTarget, bool kStopAtHalt, bool kCompile>
 bool RunLoop(Word count, Word target) {
-  // Blocks made without the halt stop could run past it.
-  if (kCompile && kStopAtHalt) KeepHaltStopsInBlocks();
   // A copy in locals: stores into simulated memory cannot make the
   // compiler reload it.
   const MemoryMap memory = CurrentMemoryMap();
+  if (kStopAtHalt) {
+    ForgetPlainSelfBranches(memory);
+    // Blocks made without the halt stop could run past it.
+    if (kCompile) KeepHaltStopsInBlocks();
+  }
   LoopState s;
   std::memcpy(s.r, machine.reg, sizeof s.r);
   s.pc = static_cast<Word>(machine.pc);

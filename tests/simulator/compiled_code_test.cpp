@@ -31,27 +31,55 @@ constexpr Word kDataWords = 16;
 
 // Registers of the generated programs: R1 the code, R2 the data, R3 the
 // other region's code, R4 an instruction word to store, R5 the mask that
-// turns it into another one, R6 the loop counter, R8 .. R12 the work.
+// turns it into another one, R6 the loop counter, R8 .. R12 the work; for
+// the programs that end in a halt also R7 the address of the last word and
+// R14 the address after the loop's jump.
 constexpr unsigned kCode = 1, kData = 2, kOther = 3, kWord = 4, kToggle = 5, kCounter = 6;
+constexpr unsigned kHaltAddress = 7, kJumpOn = 14;
+
+// How a program of the halt tests ends: each way leaves pc where it was,
+// the last one inside the loop, on its last pass.
+enum class Ending {
+  kBranchToItself,
+  kBranchOnTheSpentCounter,
+  kJumpThroughRegister,
+  kCallThroughRegister,
+  kBranchToItselfInTheLoop,
+};
+constexpr Ending kEndings[] = {Ending::kBranchToItself, Ending::kBranchOnTheSpentCounter,
+                               Ending::kJumpThroughRegister, Ending::kCallThroughRegister,
+                               Ending::kBranchToItselfInTheLoop};
+constexpr unsigned kEndingCount = sizeof kEndings / sizeof kEndings[0];
 
 using Machine = MachineSnapshot;
 
 // A program: a loop over random straight code with forward branches,
 // loads, stores into the data and into its own code, counted down in R6.
+// With an ending for the halt tests, the loop also holds a jump through
+// R14 to the word after it and branches to themselves on a work register
+// (a halt when taken), and the last word ends the program that way.
 class ProgramMaker {
  public:
   explicit ProgramMaker(unsigned seed) : random_(seed) {}
+  ProgramMaker(unsigned seed, Ending ending) : random_(seed), ending_(ending), halts_(true) {}
 
   std::vector<Word> Make() {
     std::vector<Word> words;
     loop_start_ = Pick(4);
-    for (Word a = 0; a < kProgramWords - 3; ++a) words.push_back(a < loop_start_ ? Work() : Body(a));
+    if (halts_) jump_at_ = InLoop();
+    const bool halt_in_loop = ending_ == Ending::kBranchToItselfInTheLoop;
+    const Word body = kProgramWords - (halt_in_loop ? 4 : 3);
+    for (Word a = 0; a < body; ++a) words.push_back(a < loop_start_ ? Work() : Body(a));
     words.push_back(immediate_form(kOpAddi, kCounter, kCounter, 0xFFFF));
+    if (halt_in_loop) words.push_back(immediate_form(kOpBeqz, kCounter, 0, 0xFFFF));
     const Word branch_at = static_cast<Word>(words.size());
     words.push_back(immediate_form(kOpBnez, kCounter, 0, (loop_start_ - branch_at - 1) & 0xFFFF));
-    words.push_back(immediate_form(kOpBeqz, 0, 0, 0xFFFF));  // stop here
+    words.push_back(Last());  // stop here
     return words;
   }
+
+  /// Where the loop's jump through R14 stands (halt tests only).
+  Word jump_at() const { return jump_at_; }
 
   unsigned Pick(unsigned n) { return static_cast<unsigned>(random_() % n); }
   Word AnyWord() { return static_cast<Word>(random_()); }
@@ -74,10 +102,25 @@ class ProgramMaker {
     }
   }
 
+  Word Last() const {
+    switch (ending_) {
+      case Ending::kBranchToItself: case Ending::kBranchToItselfInTheLoop: break;
+      case Ending::kBranchOnTheSpentCounter: return immediate_form(kOpBeqz, kCounter, 0, 0xFFFF);
+      case Ending::kJumpThroughRegister: return immediate_form(kOpJr, kHaltAddress);
+      case Ending::kCallThroughRegister: return immediate_form(kOpJalr, kHaltAddress);
+    }
+    return immediate_form(kOpBeqz, 0, 0, 0xFFFF);
+  }
+
   // The loop body: mostly work; stores that give words of the loop (and of
   // the other program) a new instruction on every pass; forward skips; a
-  // rare jump into the other program.
+  // rare jump into the other program. Programs that halt also get their
+  // jump and their branches to themselves.
   Word Body(Word at) {
+    if (halts_ && at == jump_at_) return immediate_form(kOpJr, kJumpOn);
+    if (halts_ && Pick(14) == 0) {  // taken when the register is 0; BNEZ R0 never
+      return Pick(4) ? immediate_form(kOpBeqz, WorkRegister(), 0, 0xFFFF) : immediate_form(kOpBnez, 0, 0, 0xFFFF);
+    }
     switch (Pick(16)) {
       case 0: case 1: case 2: return immediate_form(kOpSw, kCode, kWord, InLoop());
       case 3: return register_form(kFnXor, kWord, kToggle, kWord);
@@ -91,7 +134,10 @@ class ProgramMaker {
   }
 
   std::mt19937 random_;
+  Ending ending_ = Ending::kBranchToItself;
+  bool halts_ = false;
   Word loop_start_ = 0;
+  Word jump_at_ = 0;
 };
 
 // A block that miscounts its steps can run on inside machine code, where
@@ -134,13 +180,27 @@ class CompiledCodeTest : public SimulatorTest {
   // Loads the seed's program at 0 or in RAM, and a second one in the other
   // region, and sets the registers.
   void Prepare(unsigned seed) {
+    ProgramMaker maker(seed);
+    Prepare(seed, maker);
+  }
+
+  // The same for a program that ends in a halt: R7 holds the address of
+  // its last word, R14 the address after its loop's jump.
+  void PrepareToHalt(unsigned seed) {
+    ProgramMaker maker(seed, kEndings[seed % kEndingCount]);
+    Prepare(seed, maker);
+    machine.reg[kHaltAddress] = code_ + kProgramWords - 1;
+    machine.reg[kJumpOn] = code_ + first_jump_at_ + 1;
+  }
+
+  void Prepare(unsigned seed, ProgramMaker& maker) {
     tirrel::dlx_init();
     tirrel::dlx_reset();
-    ProgramMaker maker(seed);
     code_ = seed % 2 ? kRam + 0x100 : 0;
     other_ = seed % 2 ? 0x200 : kRam + 0x300;
     data_ = seed % 3 ? kRam + 0x80 : 0x80;
     const std::vector<Word> program = maker.Make();
+    first_jump_at_ = maker.jump_at();
     for (Word a = 0; a < program.size(); ++a) mem_write(code_ + a, program[a]);
     const std::vector<Word> other = maker.Make();
     for (Word a = 0; a < other.size(); ++a) mem_write(other_ + a, other[a]);
@@ -165,9 +225,21 @@ class CompiledCodeTest : public SimulatorTest {
   }
 
   void RunInChunksAndCompare(unsigned seed);
+  bool RunToTheHaltInChunksAndCompare(unsigned seed);
 
   static void Steps(Word count) {
     for (Word i = 0; i < count; ++i) tirrel::Step();
+  }
+
+  // Single steps until one leaves pc where it was, at most `count`; true
+  // when one did.
+  static bool StepsToHalt(Word count) {
+    for (Word i = 0; i < count; ++i) {
+      const std::int32_t before = machine.pc;
+      tirrel::Step();
+      if (machine.pc == before) return true;
+    }
+    return false;
   }
 
   // Single steps until pc is the target, at most `cap` of them.
@@ -176,6 +248,7 @@ class CompiledCodeTest : public SimulatorTest {
   }
 
   Word code_ = 0, other_ = 0, data_ = 0;
+  Word first_jump_at_ = 0;
 };
 
 constexpr unsigned kRandomPrograms = 400;
@@ -255,6 +328,166 @@ TEST_F(CompiledCodeTest, GoTargetsInsideCompiledBlocksStopWhereSingleStepsStop) 
       tirrel::RunUntil(target, cap);
       ASSERT_EQ(Capture(), reference);
     }
+  }
+}
+
+constexpr unsigned kHaltingPrograms = 300;
+constexpr Word kStepsToHalt = 40000;
+
+// Random chunks again, most of them runs that stop at a halt, compared
+// with single steps that watch pc; the other chunks run on through halts
+// and compile blocks that know nothing of them. A block that ran past a
+// step that may halt shows as another state or a missed halt at the chunk
+// where it happened. Returns whether the program halted.
+bool CompiledCodeTest::RunToTheHaltInChunksAndCompare(unsigned seed) {
+  SCOPED_TRACE(testing::Message() << "seed " << seed << " ending " << seed % kEndingCount);
+  const Watchdog watchdog(seed);
+  std::mt19937 random(seed * 7919);
+  struct Chunk {
+    Word steps;
+    bool stop_at_halt;
+  };
+  std::vector<Chunk> chunks;
+  for (Word total = 0; total < kStepsToHalt;) {
+    const Word steps = 1 + random() % (random() % 4 ? 300 : 3000);
+    chunks.push_back({steps, random() % 4 != 0});
+    total += steps;
+  }
+  PrepareToHalt(seed);
+  std::vector<Machine> reference;
+  bool halted_by_steps = false;
+  for (const Chunk& chunk : chunks) {
+    if (chunk.stop_at_halt) {
+      halted_by_steps = StepsToHalt(chunk.steps);
+    } else {
+      Steps(chunk.steps);
+    }
+    reference.push_back(Capture());
+    if (halted_by_steps) break;
+  }
+  PrepareToHalt(seed);
+  for (std::size_t c = 0; c < reference.size(); ++c) {
+    SCOPED_TRACE(testing::Message() << "chunk " << c << " of " << chunks[c].steps << " steps"
+                                    << (chunks[c].stop_at_halt ? ", stopping at a halt" : ""));
+    bool halted = false;
+    if (chunks[c].stop_at_halt) {
+      tirrel::RunSteps(chunks[c].steps, &halted);
+    } else {
+      tirrel::RunSteps(chunks[c].steps);
+    }
+    EXPECT_EQ(halted, halted_by_steps && c + 1 == reference.size());
+    EXPECT_EQ(Capture(), reference[c]);
+    if (HasFailure()) return halted_by_steps;
+  }
+  return halted_by_steps;
+}
+
+TEST_F(CompiledCodeTest, HaltStopsOfRandomProgramsComeAfterTheSameStepAsWithSingleSteps) {
+  const std::uint64_t runs_before = tirrel::compiled_block_runs;
+  unsigned halted = 0;
+  for (unsigned seed = 1; seed <= kHaltingPrograms && !HasFailure(); ++seed) {
+    halted += RunToTheHaltInChunksAndCompare(seed);
+  }
+  // Most programs halt, many of them after their loop was compiled.
+  EXPECT_GT(halted, kHaltingPrograms / 2);
+  if (tirrel::CompilerEnabled()) {
+    EXPECT_GT(tirrel::compiled_block_runs - runs_before, kHaltingPrograms);
+  }
+}
+
+// Words without decoded entries run one at a time, their halts too.
+TEST_F(CompiledCodeTest, WithFewDecodedEntriesHaltStopsComeAfterTheSameStepAsWithSingleSteps) {
+  tirrel::FreeMem();
+  ASSERT_TRUE(tirrel::InitMem(nullptr, EntriesOfFewWords));
+  ASSERT_EQ(tirrel::eprom_decoded, nullptr);
+  unsigned halted = 0;
+  for (unsigned seed = 1; seed <= kHaltingPrograms / 3 && !HasFailure(); ++seed) {
+    halted += RunToTheHaltInChunksAndCompare(seed);
+  }
+  EXPECT_GT(halted, kHaltingPrograms / 6);
+}
+
+// A run that stops at a halt and at a target stops at whichever comes
+// first, also with the target inside a compiled block.
+TEST_F(CompiledCodeTest, HaltStopsWithATargetComeWhereSingleStepsStop) {
+  for (unsigned seed = 1; seed <= kHaltingPrograms / 2 && !HasFailure(); ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " ending " << seed % kEndingCount);
+    const Watchdog watchdog(seed);
+    const Word warm_up = 500 + seed % 700;
+    const Word cap = 30000;
+    for (Word offset : {Word{4}, Word{23}, kProgramWords - 2, kProgramWords - 1}) {
+      SCOPED_TRACE(testing::Message() << "target offset " << offset);
+      PrepareToHalt(seed);
+      const auto target = static_cast<std::int32_t>(code_ + offset);
+      bool halted_by_steps = StepsToHalt(warm_up);
+      for (Word i = 0; i < cap && !halted_by_steps && machine.pc != target; ++i) {
+        halted_by_steps = StepsToHalt(1);
+      }
+      const Machine reference = Capture();
+
+      PrepareToHalt(seed);
+      bool halted = false;
+      tirrel::RunSteps(warm_up, &halted);
+      if (!halted) tirrel::RunUntil(target, cap, &halted);
+      ASSERT_EQ(halted, halted_by_steps);
+      ASSERT_EQ(Capture(), reference);
+    }
+  }
+}
+
+struct HaltAfterBlocksCase {
+  const char* name;
+  std::vector<Word> code;  // at 0
+  Word r1, r7;             // before the first run
+  Word warm_up;            // steps run on through halts, compiling blocks (the start
+                           // is reached 256 times or more: its heat passes the mark)
+  Word r7_then;            // R7 before the run that stops at a halt
+  Word halts_after;        // its steps, as single steps count them
+};
+
+// Blocks compiled by runs that go on through halts (r, g) may hold a step
+// that halts: a run that stops at halts must not use them.
+TEST_F(CompiledCodeTest, HaltStopsIgnoreBlocksMadeByRunsThatGoOnThroughHalts) {
+  const Watchdog watchdog(0);  // fixed cases
+  const HaltAfterBlocksCase cases[] = {
+      {"a branch to itself that loops on itself", {immediate_form(kOpBeqz, 0, 0, 0xFFFF)}, 0, 0, 1000, 0, 1},
+      {"a block that jumps to its start, then to itself",
+       {immediate_form(kOpAddi, 1, 1, 1), immediate_form(kOpAddi, 2, 2, 1), immediate_form(kOpAddi, 3, 3, 1),
+        immediate_form(kOpJr, 7)},
+       0, 0, 4000, 3, 4},
+      {"a branch to itself inside a loop",
+       {immediate_form(kOpAddi, 1, 1, 0xFFFF), immediate_form(kOpBeqz, 1, 0, 0xFFFF),
+        immediate_form(kOpAddi, 2, 2, 1), immediate_form(kOpAddi, 3, 3, 1), immediate_form(kOpBeqz, 0, 0, 0xFFFB)},
+       1000, 0, 2000, 0, 599 * 5 + 2},
+  };
+  for (const HaltAfterBlocksCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto prepare = [&] {
+      tirrel::dlx_init();
+      tirrel::dlx_reset();
+      for (Word a = 0; a < c.code.size(); ++a) mem_write(a, c.code[a]);
+      machine.reg[1] = c.r1;
+      machine.reg[7] = c.r7;
+    };
+    prepare();
+    Steps(c.warm_up);
+    machine.reg[7] = c.r7_then;
+    const Word before_halt = machine.steps;
+    ASSERT_TRUE(StepsToHalt(10000));
+    EXPECT_EQ(machine.steps - before_halt, c.halts_after);
+    const Machine reference = Capture();
+
+    prepare();
+    const std::uint64_t made = tirrel::CompiledBlocksMade();
+    tirrel::RunSteps(c.warm_up);
+    if (tirrel::CompilerEnabled()) {
+      EXPECT_GT(tirrel::CompiledBlocksMade(), made);
+    }
+    machine.reg[7] = c.r7_then;
+    bool halted = false;
+    tirrel::RunSteps(10000, &halted);
+    EXPECT_TRUE(halted);
+    EXPECT_EQ(Capture(), reference);
   }
 }
 
