@@ -570,30 +570,35 @@ struct BenchmarkCase {
   Word steps;
 };
 
-// The benchmark loops run in compiled code, not in the plain loop.
+// The benchmark loops run in compiled code, not in the plain loop, also
+// in runs that stop at a halt (batch runs).
 TEST_F(CompiledCodeTest, BenchmarkLoopsRunCompiled) {
   const Watchdog watchdog(0);  // a fixed case
   if (!tirrel::CompilerEnabled()) GTEST_SKIP() << "no block compiler on this host";
   const BenchmarkCase cases[] = {{"bench/countdown.cod", 2000000}, {"bench/loadstore.cod", 2000000}};
   for (const BenchmarkCase& c : cases) {
-    SCOPED_TRACE(c.file);
-    tirrel::dlx_init();
-    tirrel::dlx_reset();
-    ASSERT_EQ(tirrel::ReadFile((std::string(SOURCE_ROOT) + "/" + c.file).c_str()), 1);
-    Steps(c.steps);
-    const Machine reference = Capture();
+    for (bool stop_at_halt : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.file << (stop_at_halt ? ", stopping at a halt" : ""));
+      tirrel::dlx_init();
+      tirrel::dlx_reset();
+      ASSERT_EQ(tirrel::ReadFile((std::string(SOURCE_ROOT) + "/" + c.file).c_str()), 1);
+      Steps(c.steps);
+      const Machine reference = Capture();
 
-    tirrel::dlx_init();
-    tirrel::dlx_reset();
-    ASSERT_EQ(tirrel::ReadFile((std::string(SOURCE_ROOT) + "/" + c.file).c_str()), 1);
-    const std::uint64_t made = tirrel::CompiledBlocksMade();
-    const std::uint64_t runs = tirrel::compiled_block_runs;
-    tirrel::RunSteps(c.steps);
-    EXPECT_EQ(Capture(), reference);
-    EXPECT_GT(tirrel::CompiledBlocksMade(), made);
-    EXPECT_GT(tirrel::compiled_block_runs, runs);
-    // Few calls for many steps: the loops stay inside their blocks.
-    EXPECT_LT(tirrel::compiled_block_runs - runs, c.steps / 50);
+      tirrel::dlx_init();
+      tirrel::dlx_reset();
+      ASSERT_EQ(tirrel::ReadFile((std::string(SOURCE_ROOT) + "/" + c.file).c_str()), 1);
+      const std::uint64_t made = tirrel::CompiledBlocksMade();
+      const std::uint64_t runs = tirrel::compiled_block_runs;
+      bool halted = false;
+      tirrel::RunSteps(c.steps, stop_at_halt ? &halted : nullptr);
+      EXPECT_FALSE(halted);
+      EXPECT_EQ(Capture(), reference);
+      EXPECT_GT(tirrel::CompiledBlocksMade(), made);
+      EXPECT_GT(tirrel::compiled_block_runs, runs);
+      // Few calls for many steps: the loops stay inside their blocks.
+      EXPECT_LT(tirrel::compiled_block_runs - runs, c.steps / 50);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 // The simulator binary with and without compiled code: every byte of the
-// screens the same, through a pipe and on a pseudo-terminal.
+// screens the same, through a pipe and on a pseudo-terminal, and of the
+// reports of batch runs.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,23 +16,51 @@ namespace {
 
 const std::string kBench = std::string(SOURCE_ROOT) + "/bench/";
 
+// A code file of one .CODE section at `base`.
+std::string CodeFile(dlx::Word base, const std::vector<dlx::Word>& words) {
+  char line[16];
+  std::snprintf(line, sizeof line, "0x%08X\n", static_cast<unsigned>(base));
+  std::string file = std::string(".CODE\n") + line;
+  std::snprintf(line, sizeof line, "0x%08X\n", static_cast<unsigned>(words.size()));
+  file += line;
+  for (dlx::Word w : words) {
+    std::snprintf(line, sizeof line, "0x%08X\n", static_cast<unsigned>(w));
+    file += line;
+  }
+  return file;
+}
+
 // RAM code that rewrites its next instruction on every pass: R4 toggles
 // between ADDI R5 R5 2 and ADDI R5 R5 3 (R7 is their difference) and is
 // stored over the word after the store (R6 is the code's address).
 std::string RewritingCodeFile() {
   using namespace dlx;
-  const Word words[] = {
-      register_form(kFnXor, 4, 7, 4),        immediate_form(kOpSw, 6, 4, 2),
-      immediate_form(kOpAddi, 5, 5, 100),    immediate_form(kOpAddi, 3, 3, 0xFFFF),
-      immediate_form(kOpBnez, 3, 0, 0xFFFB), immediate_form(kOpBeqz, 0, 0, 0xFFFF),
-  };
-  std::string file = ".CODE\n0x00800000\n0x00000006\n";
-  char line[16];
-  for (Word w : words) {
-    std::snprintf(line, sizeof line, "0x%08X\n", static_cast<unsigned>(w));
-    file += line;
-  }
-  return file;
+  return CodeFile(0x00800000, {
+                                  register_form(kFnXor, 4, 7, 4),        immediate_form(kOpSw, 6, 4, 2),
+                                  immediate_form(kOpAddi, 5, 5, 100),    immediate_form(kOpAddi, 3, 3, 0xFFFF),
+                                  immediate_form(kOpBnez, 3, 0, 0xFFFB), immediate_form(kOpBeqz, 0, 0, 0xFFFF),
+                              });
+}
+
+// Hot loops that end in a halt: 20000 passes of a loop that stores, then
+// a jump through R7 to itself; and 20000 passes of a loop, then a branch
+// to itself on the spent counter.
+std::string LoopThenJumpToItselfCodeFile() {
+  using namespace dlx;
+  return CodeFile(0, {
+                         immediate_form(kOpAddi, 0, 1, 20000),  immediate_form(kOpAddi, 2, 2, 3),
+                         immediate_form(kOpSw, 0, 2, 0x40),     immediate_form(kOpAddi, 1, 1, 0xFFFF),
+                         immediate_form(kOpBnez, 1, 0, 0xFFFC), immediate_form(kOpAddi, 0, 7, 7),
+                         immediate_form(kOpAddi, 3, 3, 1),      immediate_form(kOpJr, 7),
+                     });
+}
+std::string LoopThenBranchToItselfCodeFile() {
+  using namespace dlx;
+  return CodeFile(0, {
+                         immediate_form(kOpAddi, 0, 1, 20000),  immediate_form(kOpAddi, 2, 2, 5),
+                         immediate_form(kOpAddi, 1, 1, 0xFFFF), immediate_form(kOpBnez, 1, 0, 0xFFFD),
+                         immediate_form(kOpBeqz, 1, 0, 0xFFFF),
+                     });
 }
 const char* kRewritingScript =
     "\nj $800000\ns 3\n5000\ns 4\n$2CA50002\ns 6\n$800000\ns 7\n1\n"
@@ -69,6 +98,58 @@ TEST(CompiledRunsTest, ScreensThroughAPipeAreTheSameWithAndWithoutCompiling) {
     EXPECT_EQ(plain.exit_code, 0);
     EXPECT_EQ(compiled.err, "");
     EXPECT_EQ(compiled.out, plain.out);
+  }
+  testsupport::RemoveTree(dir);
+}
+
+struct BatchCase {
+  const char* name;
+  std::vector<std::string> arguments;  // before the code file
+  std::string code;
+  int status;
+  const char* stop;  // the report's first line
+};
+
+testsupport::RunResult RunBatch(const BatchCase& c, bool compile, const std::string& dir) {
+  std::vector<std::string> argv = {"/bin/sh", "-c",
+                                   std::string(compile ? "" : "TIRREL_NO_COMPILE=1 ") + "exec \"$@\"", "sh",
+                                   TIRREL_BIN, "--run"};
+  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+  argv.push_back(c.code);
+  testsupport::RunOptions options;
+  options.input_from_null = true;
+  options.cwd = dir;
+  return testsupport::Run(argv, options);
+}
+
+// Batch runs of the benchmark loops and of hot loops that halt: the same
+// report, byte for byte, with compiled code and without.
+TEST(CompiledRunsTest, BatchReportsAreTheSameWithAndWithoutCompiling) {
+  const std::string dir = testsupport::MakeTempDir();
+  testsupport::WriteFileBytes(dir + "/jump.cod", LoopThenJumpToItselfCodeFile());
+  testsupport::WriteFileBytes(dir + "/branch.cod", LoopThenBranchToItselfCodeFile());
+  const BatchCase cases[] = {
+      {"countdown", {"--steps", "3000000"}, kBench + "countdown.cod", 2, "Stop: steps"},
+      {"countdown, json", {"--steps", "3000001", "--report", "json"}, kBench + "countdown.cod", 2,
+       "{\"stop\":\"steps\""},
+      {"load/store", {"--steps", "3000000", "--dump", "$800000:64"}, kBench + "loadstore.cod", 2, "Stop: steps"},
+      {"load/store, until", {"--until", "$26", "--steps", "3000000", "--dump", "$800000:64"},
+       kBench + "loadstore.cod", 0, "Stop: until"},
+      {"bubble sort", {"--steps", "3000000", "--dump", "$800000:100"}, kBench + "bubblesort.cod", 2,
+       "Stop: steps"},
+      {"a loop, then a jump to itself", {"--dump", "$40:1", "--expect", "pc=7"}, dir + "/jump.cod", 0,
+       "Stop: halt"},
+      {"a loop, then a branch to itself", {"--expect", "R2=100000"}, dir + "/branch.cod", 0, "Stop: halt"},
+  };
+  for (const BatchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testsupport::RunResult compiled = RunBatch(c, true, dir);
+    const testsupport::RunResult plain = RunBatch(c, false, dir);
+    EXPECT_EQ(compiled.exit_code, c.status);
+    EXPECT_EQ(plain.exit_code, c.status);
+    EXPECT_EQ(compiled.out.rfind(c.stop, 0), 0u) << compiled.out;
+    EXPECT_EQ(compiled.out, plain.out);
+    EXPECT_EQ(compiled.err, plain.err);
   }
   testsupport::RemoveTree(dir);
 }
