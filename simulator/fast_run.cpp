@@ -29,15 +29,15 @@ struct LoopState {
   std::vector<Decoded*> self_branches;  // entries turned into stops (kStopAtHalt)
 };
 
+bool IsSelfBranch(const Decoded& entry) {
+  return (entry.op == Op::kBeqz || entry.op == Op::kBnez) && entry.imm == -1;
+}
+
 // The halt stop costs nothing per taken branch: with kStopAtHalt a branch
 // to its own address is decoded as the sentinel, which leaves the region
 // loop before the branch, and StepSelfBranch runs it outside. Jumps
 // through a register are checked where they jump. This decoder stays out
 // of line: inlined, it makes the region loop keep ip on the stack.
-bool IsSelfBranch(const Decoded& entry) {
-  return (entry.op == Op::kBeqz || entry.op == Op::kBnez) && entry.imm == -1;
-}
-
 [[gnu::noinline]] void DecodeStoppingAtSelfBranches(Decoded* entry, Word word, LoopState& s) {
   *entry = DecodeWord(word);
   if (IsSelfBranch(*entry)) {
@@ -252,7 +252,7 @@ compiled:  // a block starts here: call it when it fits, else run one step
       left = frame->left;
       data_accesses = frame->data_accesses;
       AfterBlock(*frame);
-      GO_TO(next);  // no step of a block leaves pc where it was (see CompileBlockAt)
+      GO_TO(next);  // with kStopAtHalt, no step of the block left pc where it was
       DISPATCH();
     }
   }
