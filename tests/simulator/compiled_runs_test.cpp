@@ -42,26 +42,6 @@ std::string RewritingCodeFile() {
                               });
 }
 
-// Hot loops that end in a halt: 20000 passes of a loop that stores, then
-// a jump through R7 to itself; and 20000 passes of a loop, then a branch
-// to itself on the spent counter.
-std::string LoopThenJumpToItselfCodeFile() {
-  using namespace dlx;
-  return CodeFile(0, {
-                         immediate_form(kOpAddi, 0, 1, 20000),  immediate_form(kOpAddi, 2, 2, 3),
-                         immediate_form(kOpSw, 0, 2, 0x40),     immediate_form(kOpAddi, 1, 1, 0xFFFF),
-                         immediate_form(kOpBnez, 1, 0, 0xFFFC), immediate_form(kOpAddi, 0, 7, 7),
-                         immediate_form(kOpAddi, 3, 3, 1),      immediate_form(kOpJr, 7),
-                     });
-}
-std::string LoopThenBranchToItselfCodeFile() {
-  using namespace dlx;
-  return CodeFile(0, {
-                         immediate_form(kOpAddi, 0, 1, 20000),  immediate_form(kOpAddi, 2, 2, 5),
-                         immediate_form(kOpAddi, 1, 1, 0xFFFF), immediate_form(kOpBnez, 1, 0, 0xFFFD),
-                         immediate_form(kOpBeqz, 1, 0, 0xFFFF),
-                     });
-}
 const char* kRewritingScript =
     "\nj $800000\ns 3\n5000\ns 4\n$2CA50002\ns 6\n$800000\ns 7\n1\n"
     "r 8\nc\nr 1000\nr 30000\nq\n";
@@ -125,9 +105,24 @@ testsupport::RunResult RunBatch(const BatchCase& c, bool compile, const std::str
 // Batch runs of the benchmark loops and of hot loops that halt: the same
 // report, byte for byte, with compiled code and without.
 TEST(CompiledRunsTest, BatchReportsAreTheSameWithAndWithoutCompiling) {
+  using namespace dlx;
   const std::string dir = testsupport::MakeTempDir();
-  testsupport::WriteFileBytes(dir + "/jump.cod", LoopThenJumpToItselfCodeFile());
-  testsupport::WriteFileBytes(dir + "/branch.cod", LoopThenBranchToItselfCodeFile());
+  // Hot loops that end in a halt: 20000 passes of a loop that stores, then
+  // a jump through R7 to itself; 20000 passes of a loop, then a branch to
+  // itself on the spent counter.
+  const std::vector<Word> jump = {
+      immediate_form(kOpAddi, 0, 1, 20000),  immediate_form(kOpAddi, 2, 2, 3),
+      immediate_form(kOpSw, 0, 2, 0x40),     immediate_form(kOpAddi, 1, 1, 0xFFFF),
+      immediate_form(kOpBnez, 1, 0, 0xFFFC), immediate_form(kOpAddi, 0, 7, 7),
+      immediate_form(kOpAddi, 3, 3, 1),      immediate_form(kOpJr, 7),
+  };
+  const std::vector<Word> branch = {
+      immediate_form(kOpAddi, 0, 1, 20000),  immediate_form(kOpAddi, 2, 2, 5),
+      immediate_form(kOpAddi, 1, 1, 0xFFFF), immediate_form(kOpBnez, 1, 0, 0xFFFD),
+      immediate_form(kOpBeqz, 1, 0, 0xFFFF),
+  };
+  testsupport::WriteFileBytes(dir + "/jump.cod", CodeFile(0, jump));
+  testsupport::WriteFileBytes(dir + "/branch.cod", CodeFile(0, branch));
   const BatchCase cases[] = {
       {"countdown", {"--steps", "3000000"}, kBench + "countdown.cod", 2, "Stop: steps"},
       {"countdown, json", {"--steps", "3000001", "--report", "json"}, kBench + "countdown.cod", 2,
