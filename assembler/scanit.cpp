@@ -246,9 +246,10 @@ struct OpenCall {
   }
 };
 
-// Starts the expansion of `call`, a block that `outer` (the expansion the
-// calling macro was itself brought in by, -1 in the owner) holds. A call
-// block's arguments are taken as written.
+// Starts the expansion of the call block `call`. `outer` is the call that
+// brought the calling macro in (-1 for a call that stands in the owner),
+// unless the block records a call of its own. A call block's arguments are
+// taken as written.
 void StartExpansion(std::vector<OpenCall>& stack, std::unordered_set<const Makro*>& open,
                     Block& call, long offset, int outer) {
   char name[kNameWidth + 1];
