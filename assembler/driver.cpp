@@ -19,6 +19,7 @@
 #include "listing.h"
 #include "located.h"
 #include "messages.h"
+#include "out_of_memory.h"
 #include "scanit.h"
 #include "source_place.h"
 
@@ -154,6 +155,7 @@ void MorwenMain(int argc, char* argv[]) {
   FILE* input = OpenInput(line.input_name);
   RefuseToOverwrite(line, input);
   Outputs files = CreateOutputs(line);
+  InstallOutOfMemoryHandler(files.code);
 
   Progress(kProgressDefiningInstructions);
   DefineCommands();

@@ -8,6 +8,7 @@
 #include "block_kind.h"
 #include "global.h"
 #include "lexer_build.h"
+#include "program_size.h"
 #include "scanit.h"
 
 long src_line_number = 1;
@@ -55,6 +56,8 @@ long scan_line_offset = 0;
 // Where the statement being read began; its lines are made there even when
 // its arguments go on over further lines.
 SourcePlace statement_place;
+
+bool InMain() { return akt_makro == main_makro; }
 
 bool IsKind(const Block* block, BlockKind kind) {
   return block && HasKind(block->GetArt(), kind);
@@ -146,6 +149,7 @@ void CallMacro(const char* word) {
   if (!called) verbose_error(kErrorUnknownWord, word, src_line_number);
   // Its length, and so its expansion, would never come to an end.
   if (called == akt_makro) verbose_error(kErrorMacroCallsItself, akt_makro_name, src_line_number);
+  if (InMain()) GrowProgram(MacroWeight(*called), src_line_number);
   char kind[kArtWidth + 1];
   std::snprintf(kind, sizeof kind, "%s%s", kCallPrefix, called->GetName());
   bool label_line = read_label;
@@ -235,6 +239,7 @@ void StartBuilding() {
   SetScanning(true);
   arg_list_anzahl = arg_number = 0;
   ForgetMakroIndex();
+  ForgetProgramSizes();
   makros.Append(Makro(kMainName, 0));
   akt_makro = main_makro = &makros[makros.anzahl - 1];
 }
@@ -325,6 +330,7 @@ void Reserve() {
 void DataWord() {
   if (!akt_block) verbose_warn(kWarningNoBlockForStatement, kKindData, src_line_number);
   if (!IsKind(akt_block, BlockKind::kData)) OpenBlock(kKindData, static_cast<long>(pc), 0, true);
+  if (InMain()) GrowProgram(1, src_line_number);
   FillOrAddStatementLine(argument[0]);
   read_label = 0;
   ++pc;
@@ -358,6 +364,7 @@ void MacroStart(const char* count_text) {
 
 void MacroEnd() {
   if (!MacroDefinitionOpen()) verbose_error(kErrorNestedMacro, pre_makro_name, src_line_number);
+  RecordMacroSizes(*akt_makro);
   CopyText(akt_makro_name, kNameWidth, kMainName);
   pre_makro_name[0] = '\0';
   akt_block_nr = pre_block_nr;
@@ -378,6 +385,7 @@ void FileDirectiveStart() {
 }
 
 void FileDirectiveName(const char* name) {
+  if (InMain()) GrowProgram(1, src_line_number);
   ProgZeile line = TextLine(name, "", "", 1);
   if (read_label) {
     FillLabelLine(line, 2);
@@ -471,6 +479,7 @@ void StatementWord(const char* word) {
     return;
   }
   akt_befehl = row;
+  if (InMain()) GrowProgram(1, src_line_number);
   ++pc;
   FillOrAddStatementLine(row->GetName());
   read_label = 0;
@@ -481,6 +490,6 @@ void StatementEnd() {
   ProgZeile& line = akt_block->GetProgZeile(static_cast<int>(akt_block->GetLange() - 1));
   for (int i = 0; i < arg_list_anzahl; ++i) line.AppendCode(argument[i]);
   if (!IsKind(akt_block, BlockKind::kCall)) return;
-  pc += static_cast<std::uint32_t>(FindMakro(akt_befehl_name)->GetLange());
+  pc += MacroLength(*FindMakro(akt_befehl_name));
   OpenBlock(kKindProgram, static_cast<long>(pc), 0, false);
 }

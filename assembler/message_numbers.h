@@ -18,6 +18,7 @@ enum ErrorNumber : int {
   kErrorLineEndsBeforeArguments = 11,
   kErrorIncludeOverflow = 12,
   kErrorMacroCallsItself = 13,
+  kErrorProgramTooBig = 15,
   kErrorLabelRedefined = 51,
   kErrorDataValue = 100,
   kErrorArgumentType = 101,

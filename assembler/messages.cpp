@@ -28,6 +28,7 @@ const char* const kIsTheInputFile = "Cannot write %s: it is the input file !\n";
 const char* const kIsTheCodeFile = "Cannot write %s: it is the code file !\n";
 const char* const kIllegalOption = "%s: illegal option -- %c\n";
 const char* const kOptionNeedsArgument = "%s: option requires an argument -- %c\n";
+const char* const kOutOfMemory = "Out of memory!\n";
 const char* const kRelativeJumpNotice = "DEBUG: Internal error on a relative jump!!";
 
 const char* const kErrorHeader = "\nError number %d occured!\n";
@@ -62,6 +63,7 @@ const Message kErrors[] = {
      "Overflow in line %ld!\nThere have been too many INCLUDES inside each other.\n"
      "'%s' could not be read anymore!\n"},
     {kErrorMacroCallsItself, Args::kLineText, "Line %ld: Macro '%s' calls itself, so it can never be expanded.\n"},
+    {kErrorProgramTooBig, Args::kLine, "Line %ld: The program grows beyond 4194304 words.\n"},
     {kErrorLabelRedefined, Args::kLineText, "Line %ld: Redefinition of label '%s'.\n"},
     {kErrorDataValue, Args::kLineText,
      "Line %ld: Argument '%s' of DC or DS instruction could not be evaluated.\n"},

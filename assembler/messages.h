@@ -17,6 +17,7 @@ extern const char* const kIsTheInputFile;    // "Cannot write %s: it is the inpu
 extern const char* const kIsTheCodeFile;     // "Cannot write %s: it is the code file !\n"
 extern const char* const kIllegalOption;     // "%s: illegal option -- %c\n"
 extern const char* const kOptionNeedsArgument;  // "%s: option requires an argument -- %c\n"
+extern const char* const kOutOfMemory;       // "Out of memory!\n", always printed
 extern const char* const kRelativeJumpNotice;  // "DEBUG: Internal error on a relative jump!!"
 
 /// The header printed before every error text: "\nError number %d occured!\n".

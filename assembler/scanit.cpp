@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "befehl.h"
@@ -54,11 +55,10 @@ int SplitWords(const char* text, char (*words)[kArgWidth], int count) {
 
 bool IsMain(const Makro& makro) { return IsMainName(makro.GetName()); }
 
-// A line's diagnostics name its statement and the calls that brought it in:
-// those recorded on a copied block, else the expansion at work.
+// A line's diagnostics name its statement and the calls that brought it in,
+// which a copied block records before any of its lines is encoded.
 DiagnosticPlace LinePlace(const ProgZeile& line, const Block& block) {
-  const int copied_for = block.GetExpansion();
-  return DiagnosticPlace{line.GetOrigin(), copied_for >= 0 ? copied_for : CurrentExpansion()};
+  return DiagnosticPlace{line.GetOrigin(), block.GetExpansion()};
 }
 
 // ---- Warnings about cut values ----------------------------------------------
@@ -221,61 +221,138 @@ ProgZeile& EncodeLine(Makro& owner, Block& holder, int line, unsigned long base,
 
 // ---- Macro calls ----------------------------------------------------------
 
-// Macros whose call is being expanded right now, innermost last: a call back
-// into one of them could never end.
-std::vector<const Makro*>& ExpansionStack() {
-  static std::vector<const Makro*> stack;
-  return stack;
+bool IsCall(const Block& block) { return HasKind(block.GetArt(), BlockKind::kCall); }
+
+// One macro being expanded for a call, within the expansion of a call that
+// stands in the macro translated in place (the owner). Every block of the
+// expansion is copied once, straight into the owner, where it stays; the
+// nesting of calls lives in a stack of these, not in the C++ stack, so a
+// long chain of macros calling each other costs time in proportion to the
+// program and no deeper recursion.
+struct OpenCall {
+  Makro* callee;
+  unsigned long base;  // the call's address in its caller's addresses
+  long offset;         // from the callee's own addresses to the owner's
+  int expansion;       // the call's record for diagnostics, -1 when none is kept
+  char words[kParams][kArgWidth];
+  int next = 0;        // the callee's next block to copy
+  int produced = 0;    // blocks this expansion has put into the owner
+  // Its copies with lines still to encode, in order: each caller encodes
+  // them again in its own context, as a label of MAIN is only known there.
+  std::vector<Block*> pending;
+
+  Params Given() const {
+    return Pack(words[0], words[1], words[2], words[3], words[4], words[5], words[6], words[7]);
+  }
+};
+
+// Starts the expansion of the call block `call`. `outer` is the call that
+// brought the calling macro in (-1 for a call that stands in the owner),
+// unless the block records a call of its own. A call block's arguments are
+// taken as written.
+void StartExpansion(std::vector<OpenCall>& stack, std::unordered_set<const Makro*>& open,
+                    Block& call, long offset, int outer) {
+  char name[kNameWidth + 1];
+  CopyText(name, kNameWidth, CalledMakroName(call.GetArt()));
+  Makro& callee = MakroNamed(name);
+  const int recorded = call.GetExpansion();
+  const DiagnosticPlace call_place{call.GetProgZeile(0).GetOrigin(),
+                                   recorded >= 0 ? recorded : outer};
+  if (!open.insert(&callee).second) {
+    const PlaceScope at_call(call_place);
+    verbose_error(kErrorMacroCallsItself, name, stack.back().produced);
+  }
+  OpenCall fresh;
+  fresh.callee = &callee;
+  fresh.base = static_cast<unsigned long>(call.GetAdresse());
+  fresh.offset = offset + call.GetAdresse();
+  // The call's place, for the diagnostics of the lines it brings in; only
+  // kept when they are shown, since a big program makes many calls.
+  fresh.expansion =
+      located ? AddExpansion(call_place.place, callee.GetName(), call_place.expansion) : -1;
+  SplitWords(call.GetProgZeile(0).GetCode(), fresh.words, kParams);
+  stack.push_back(fresh);
+}
+
+void TranslatePlain(Makro& owner, Block& current, unsigned long base, const Params& params);
+
+// Whether encoding the copy again in a caller could change it: only a line
+// with arguments that is still unfinished can (a branch to a label of MAIN);
+// a line without arguments, such as NOP, never counts as finished, but
+// encoding it again gives it the same word.
+bool NeedsCaller(Block& copy) {
+  if (copy.GetUbersetzt()) return false;
+  switch (ClassifyKind(copy.GetArt())) {
+    case BlockKind::kReserve:
+    case BlockKind::kData:
+      return true;
+    case BlockKind::kProgram:
+      break;
+    default:
+      return false;
+  }
+  Liste<ProgZeile>& lines = copy.GetProgZeileListe();
+  for (int i = 0; i < lines.anzahl; ++i) {
+    ProgZeile& line = lines[i];
+    if (line.GetUbersetzt()) continue;
+    SplitLine split;
+    Split(line.GetCode(), &split);
+    const Befehl* befehl = split.mnemonic[0] ? FindBefehl(split.mnemonic) : nullptr;
+    if (!befehl || befehl->GetParaZahl() > 0) return true;
+  }
+  return false;
+}
+
+// The copies an expansion left unfinished, encoded again in its caller's
+// context with the addresses they have there.
+void FinishInCaller(OpenCall& done, OpenCall& caller) {
+  for (Block* copy : done.pending) {
+    if (!NeedsCaller(*copy)) continue;
+    const long at = copy->GetAdresse();
+    copy->SetAdresse(at - caller.offset);
+    TranslatePlain(*caller.callee, *copy, caller.base, caller.Given());
+    copy->SetAdresse(at);
+    if (NeedsCaller(*copy)) caller.pending.push_back(copy);
+  }
+  caller.produced += done.produced;
 }
 
 // Replaces the call block at `index` of `caller` by copies of the callee's
-// blocks, shifted to the call's address, and encodes the first copy again in
-// the caller's context.
+// blocks, each encoded in its own macro with its call's parameters and
+// shifted to the call's address, and encodes the first copy again in the
+// caller's context. Each copy records the call that brought it in.
 void ExpandCall(Makro& caller, int index, unsigned long base, const Params& params) {
-  Block& call = caller.GetBlock(index);
-  char callee_name[kNameWidth + 1];
-  CopyText(callee_name, kNameWidth, CalledMakroName(call.GetArt()));
-  const long at = call.GetAdresse();
-  char words[kParams][kArgWidth];
-  SplitWords(call.GetProgZeile(0).GetCode(), words, kParams);  // taken as written
-
-  Makro& callee = MakroNamed(callee_name);
-  const DiagnosticPlace call_place = LinePlace(call.GetProgZeile(0), call);
-  std::vector<const Makro*>& stack = ExpansionStack();
-  for (const Makro* open : stack)
-    if (open == &callee) {
-      const PlaceScope at_call(call_place);
-      verbose_error(kErrorMacroCallsItself, callee_name, index);
+  std::vector<OpenCall> stack;
+  std::unordered_set<const Makro*> open;  // the callees in the stack
+  StartExpansion(stack, open, caller.GetBlock(index), 0, -1);
+  // The first copy takes the call block's place; a callee without blocks
+  // leaves none.
+  int at = index;
+  while (!stack.empty()) {
+    OpenCall& current = stack.back();
+    if (current.next == current.callee->LenghtBlockListe()) {
+      if (stack.size() > 1) FinishInCaller(current, stack[stack.size() - 2]);
+      open.erase(current.callee);
+      stack.pop_back();
+      continue;
     }
-  // The call's place, for the diagnostics of the lines it brings in; only
-  // kept when they are shown, since a big program makes many calls.
-  const int expansion =
-      located ? AddExpansion(call_place.place, callee.GetName(), call_place.expansion) : -1;
-  const int outer = CurrentExpansion();
-
-  // Every call starts from the macro as it was read: its blocks are encoded
-  // in place with this call's parameters, copied, and then put back.
-  Liste<Block> as_read = callee.GetBlockListe();
-  stack.push_back(&callee);
-  SetCurrentExpansion(expansion);
-  TranslateMakro(callee.GetName(), static_cast<unsigned long>(at), words[0], words[1], words[2],
-                 words[3], words[4], words[5], words[6], words[7]);
-  SetCurrentExpansion(outer);
-  stack.pop_back();
-
-  const int count = callee.LenghtBlockListe();
-  for (int j = 0; j < count; ++j) {
-    Block& source = callee.GetBlock(j);
-    if (j == 0)
-      caller.GetBlock(index) = source;  // the first copy takes the call block's place
+    Block& source = current.callee->GetBlock(current.next++);
+    if (IsCall(source) && !source.GetUbersetzt()) {
+      StartExpansion(stack, open, source, current.offset, current.expansion);
+      continue;
+    }
+    if (at == index)
+      caller.GetBlock(index) = source;
     else
-      caller.InsertBlock(source, index + j);
-    Block& copy = caller.GetBlock(index + j);
-    copy.SetAdresse(source.GetAdresse() + at);
-    if (copy.GetExpansion() < 0) copy.SetExpansion(expansion);
+      caller.InsertBlock(source, at);
+    Block& copy = caller.GetBlock(at++);
+    ++current.produced;
+    if (copy.GetExpansion() < 0) copy.SetExpansion(current.expansion);
+    TranslatePlain(*current.callee, copy, current.base, current.Given());
+    copy.SetAdresse(copy.GetAdresse() + current.offset);
+    if (NeedsCaller(copy)) current.pending.push_back(&copy);
   }
-  if (count == 0) caller.EraseBlock(index);
-  callee.GetBlockListe() = as_read;
+  if (at == index) caller.EraseBlock(index);
 
   if (index < caller.LenghtBlockListe())
     TranslateBlock(caller.GetName(), index, base, params.text[0], params.text[1], params.text[2],
@@ -300,6 +377,31 @@ void EvaluateData(Block& block, bool reserve) {
   }
 }
 
+// A block that is not a call, translated as a block of `owner`.
+void TranslatePlain(Makro& owner, Block& current, unsigned long base, const Params& params) {
+  if (current.GetUbersetzt()) return;
+  switch (ClassifyKind(current.GetArt())) {
+    case BlockKind::kProgram:
+      for (int i = 0; i < current.GetProgZeileListe().anzahl; ++i)
+        EncodeLine(owner, current, i, base, params);
+      break;
+    case BlockKind::kFile:
+    case BlockKind::kRemark:
+    case BlockKind::kCall:
+      // the lexer marked the file name translated; comments carry no words;
+      // calls are expanded by ExpandCall, never here
+      break;
+    case BlockKind::kReserve:
+      EvaluateData(current, true);
+      break;
+    case BlockKind::kData:
+      EvaluateData(current, false);
+      break;
+    case BlockKind::kUnknown:
+      verbose_error(kErrorBlockType, current.GetArt(), 1);
+  }
+}
+
 }  // namespace
 
 ProgZeile& TranslateLine(const char* makro, int block, int line, unsigned long base,
@@ -316,28 +418,11 @@ Block& TranslateBlock(const char* makro, int block, unsigned long base, const ch
   Makro& owner = MakroNamed(makro);
   Block& current = owner.GetBlock(block);
   if (current.GetUbersetzt()) return current;
-
   const Params params = Pack(p1, p2, p3, p4, p5, p6, p7, p8);
-  switch (ClassifyKind(current.GetArt())) {
-    case BlockKind::kProgram:
-      for (int i = 0; i < current.GetProgZeileListe().anzahl; ++i)
-        EncodeLine(owner, current, i, base, params);
-      break;
-    case BlockKind::kFile:
-    case BlockKind::kRemark:
-      break;  // the lexer marked the file name translated; comments carry no words
-    case BlockKind::kReserve:
-      EvaluateData(current, true);
-      break;
-    case BlockKind::kData:
-      EvaluateData(current, false);
-      break;
-    case BlockKind::kCall:
-      ExpandCall(owner, block, base, params);
-      break;
-    case BlockKind::kUnknown:
-      verbose_error(kErrorBlockType, current.GetArt(), 1);
-  }
+  if (IsCall(current))
+    ExpandCall(owner, block, base, params);
+  else
+    TranslatePlain(owner, current, base, params);
   return MakroNamed(makro).GetBlock(block);
 }
 

@@ -3,6 +3,14 @@
 
   gen_source.py plain LINES OUTPUT   a source of exactly LINES lines
   gen_source.py macro CALLS OUTPUT   CALLS calls of a ten-instruction macro
+  gen_source.py padded LINES BYTES OUTPUT
+                                     the plain source of LINES lines, each
+                                     line padded with a remark so that the
+                                     file holds exactly BYTES bytes (NOP
+                                     lines when the plain lines are longer)
+  gen_source.py hostile SHAPE BYTES OUTPUT
+                                     one line of about BYTES bytes: a
+                                     comment, a word of NUL bytes or blanks
 
 The plain source is made of groups of twelve lines: a label on the first of
 ten instructions (arithmetic, LW and SW of a data word, BEQZ back to the
@@ -80,7 +88,44 @@ def macro_source(calls):
     return out
 
 
+def padded_source(lines, size):
+    """Lines padded with remarks (" *xxx") to exactly `size` bytes in all."""
+    body = plain_source(lines)
+    if sum(len(line) + 1 for line in body) > size:
+        body = ["      NOP"] * lines
+    room = size - sum(len(line) + 1 for line in body)
+    each, extra = divmod(room, lines)
+    out = []
+    for i, line in enumerate(body):
+        pad = each + (1 if i < extra else 0)
+        if pad >= 2:
+            line += " *" + "x" * (pad - 2)
+        elif pad == 1:
+            line += " "
+        out.append(line)
+    return out
+
+
+def hostile_source(shape, size):
+    """One line of `size` bytes of the given shape, as bytes."""
+    if shape == "comment":
+        return b"*" + b"c" * (size - 2) + b"\n"
+    if shape == "nul":
+        return b" ADD" + b"\0" * size + b" R1 R2 R3\n"
+    if shape == "blanks":
+        return b" " * (size - 5) + b"NOP\n"
+    raise ValueError(shape)
+
+
 def main(argv):
+    if len(argv) == 5 and argv[1] == "padded":
+        with open(argv[4], "w", newline="\n") as out:
+            out.write("\n".join(padded_source(int(argv[2]), int(argv[3]))) + "\n")
+        return 0
+    if len(argv) == 5 and argv[1] == "hostile":
+        with open(argv[4], "wb") as out:
+            out.write(hostile_source(argv[2], int(argv[3])))
+        return 0
     if len(argv) != 4 or argv[1] not in ("plain", "macro"):
         sys.stderr.write(__doc__)
         return 2

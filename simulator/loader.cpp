@@ -20,8 +20,20 @@ class CodeFileReader {
  public:
   explicit CodeFileReader(std::FILE* file) : file_(file) {}
 
-  bool NextLine() { return std::fgets(line_, kLineBuffer, file_) != nullptr; }
+  bool NextLine() {
+    // fgets leaves the bytes after its terminating NUL as they were, so with
+    // a buffer of line ends the last NUL is the terminator and any earlier
+    // one was read from the file.
+    std::memset(line_, '\n', sizeof line_);
+    if (!std::fgets(line_, kLineBuffer, file_)) return false;
+    const char* end = line_ + kLineBuffer - 1;
+    while (*end != '\0') --end;
+    holds_nul_ = std::memchr(line_, '\0', static_cast<std::size_t>(end - line_)) != nullptr;
+    return true;
+  }
   const char* line() const { return line_; }
+  /// Whether the line read last holds a NUL byte of the file.
+  bool holds_nul() const { return holds_nul_; }
 
   // Reads the next line as a number; false at the end of the file.
   bool NextNumber(std::uint32_t& value) {
@@ -33,6 +45,7 @@ class CodeFileReader {
  private:
   std::FILE* file_;
   char line_[kLineBuffer];
+  bool holds_nul_ = false;
 };
 
 struct LoadSummary {
@@ -67,7 +80,13 @@ void LoadFill(CodeFileReader& reader, LoadSummary& summary) {
   if (reader.NextNumber(value)) mem_fill(address, count, value);
 }
 
-bool IsEmptyLine(const char* line) { return line[0] == '\0' || line[0] == '\n' || line[0] == '\r'; }
+// A NUL byte makes a line that is not empty, even at its start, so a binary
+// file never passes as a code file of empty lines.
+bool IsEmptyLine(const CodeFileReader& reader) {
+  const char* line = reader.line();
+  if (reader.holds_nul()) return false;
+  return line[0] == '\0' || line[0] == '\n' || line[0] == '\r';
+}
 
 }  // namespace
 
@@ -92,7 +111,7 @@ int ReadFile(const char* path) {
       LoadWords(reader, summary);
     } else if (StartsWith(line, dlx::kKeywordDs)) {
       LoadFill(reader, summary);
-    } else if (!IsEmptyLine(line)) {
+    } else if (!IsEmptyLine(reader)) {
       out_printf(msg::kNotCodeFile, path);
       std::fclose(file);
       return 0;
