@@ -47,8 +47,6 @@ Makro* main_makro = nullptr;  // MAIN's element in makros
 // ended with a line end.
 char last_input_byte = '\n';
 
-bool InMain() { return akt_makro == main_makro; }
-
 // The file being read, and what src_line_number counted before its first
 // line: the running count goes on through included files, a file's own
 // line numbers start at 1.
@@ -58,6 +56,8 @@ long scan_line_offset = 0;
 // Where the statement being read began; its lines are made there even when
 // its arguments go on over further lines.
 SourcePlace statement_place;
+
+bool InMain() { return akt_makro == main_makro; }
 
 bool IsKind(const Block* block, BlockKind kind) {
   return block && HasKind(block->GetArt(), kind);

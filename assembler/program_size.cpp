@@ -42,11 +42,10 @@ void RecordMacroSizes(Makro& makro) {
   Sizes sizes{0, 0};
   for (int i = 0; i < makro.LenghtBlockListe(); ++i) {
     Block& block = makro.GetBlock(i);
-    const char* art = block.GetArt();
+    const BlockKind kind = ClassifyKind(block.GetArt());
     const long lines = block.GetProgZeileListe().anzahl;
-    const BlockKind kind = ClassifyKind(art);
     if (kind == BlockKind::kCall) {
-      const Makro* called = FindMakro(CalledMakroName(art));
+      const Makro* called = FindMakro(CalledMakroName(block.GetArt()));
       const Sizes callee = called ? SizesOf(*called) : Sizes{};
       sizes.length += callee.length;
       sizes.weight = Capped(sizes.weight + callee.weight);

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
 #include "befehl.h"
@@ -56,11 +55,10 @@ int SplitWords(const char* text, char (*words)[kArgWidth], int count) {
 
 bool IsMain(const Makro& makro) { return IsMainName(makro.GetName()); }
 
-// A line's diagnostics name its statement and the calls that brought it in:
-// those recorded on a copied block, else the expansion at work.
+// A line's diagnostics name its statement and the calls that brought it in,
+// which a copied block records before any of its lines is encoded.
 DiagnosticPlace LinePlace(const ProgZeile& line, const Block& block) {
-  const int copied_for = block.GetExpansion();
-  return DiagnosticPlace{line.GetOrigin(), copied_for >= 0 ? copied_for : CurrentExpansion()};
+  return DiagnosticPlace{line.GetOrigin(), block.GetExpansion()};
 }
 
 // ---- Warnings about cut values ----------------------------------------------
@@ -223,17 +221,19 @@ ProgZeile& EncodeLine(Makro& owner, Block& holder, int line, unsigned long base,
 
 // ---- Macro calls ----------------------------------------------------------
 
+bool IsCall(const Block& block) { return HasKind(block.GetArt(), BlockKind::kCall); }
+
 // One macro being expanded for a call, within the expansion of a call that
 // stands in the macro translated in place (the owner). Every block of the
 // expansion is copied once, straight into the owner, where it stays; the
 // nesting of calls lives in a stack of these, not in the C++ stack, so a
 // long chain of macros calling each other costs time in proportion to the
 // program and no deeper recursion.
-struct Expansion {
+struct OpenCall {
   Makro* callee;
   unsigned long base;  // the call's address in its caller's addresses
   long offset;         // from the callee's own addresses to the owner's
-  int expansion;       // the call's entry for the diagnostics, or -1
+  int expansion;       // the call's record for diagnostics, -1 when none is kept
   char words[kParams][kArgWidth];
   int next = 0;        // the callee's next block to copy
   int produced = 0;    // blocks this expansion has put into the owner
@@ -245,6 +245,34 @@ struct Expansion {
     return Pack(words[0], words[1], words[2], words[3], words[4], words[5], words[6], words[7]);
   }
 };
+
+// Starts the expansion of the call block `call`. `outer` is the call that
+// brought the calling macro in (-1 for a call that stands in the owner),
+// unless the block records a call of its own. A call block's arguments are
+// taken as written.
+void StartExpansion(std::vector<OpenCall>& stack, std::unordered_set<const Makro*>& open,
+                    Block& call, long offset, int outer) {
+  char name[kNameWidth + 1];
+  CopyText(name, kNameWidth, CalledMakroName(call.GetArt()));
+  Makro& callee = MakroNamed(name);
+  const int recorded = call.GetExpansion();
+  const DiagnosticPlace call_place{call.GetProgZeile(0).GetOrigin(),
+                                   recorded >= 0 ? recorded : outer};
+  if (!open.insert(&callee).second) {
+    const PlaceScope at_call(call_place);
+    verbose_error(kErrorMacroCallsItself, name, stack.back().produced);
+  }
+  OpenCall fresh;
+  fresh.callee = &callee;
+  fresh.base = static_cast<unsigned long>(call.GetAdresse());
+  fresh.offset = offset + call.GetAdresse();
+  // The call's place, for the diagnostics of the lines it brings in; only
+  // kept when they are shown, since a big program makes many calls.
+  fresh.expansion =
+      located ? AddExpansion(call_place.place, callee.GetName(), call_place.expansion) : -1;
+  SplitWords(call.GetProgZeile(0).GetCode(), fresh.words, kParams);
+  stack.push_back(fresh);
+}
 
 void TranslatePlain(Makro& owner, Block& current, unsigned long base, const Params& params);
 
@@ -275,33 +303,9 @@ bool NeedsCaller(Block& copy) {
   return false;
 }
 
-// Opens the expansion of a call block, whose arguments are taken as
-// written; the lines it brings in are told in the diagnostics by the call.
-void StartExpansion(std::vector<Expansion>& stack, std::unordered_set<const Makro*>& open,
-                    Block& call, long offset) {
-  char name[kNameWidth + 1];
-  CopyText(name, kNameWidth, CalledMakroName(call.GetArt()));
-  Makro& callee = MakroNamed(name);
-  const DiagnosticPlace call_place = LinePlace(call.GetProgZeile(0), call);
-  if (!open.insert(&callee).second) {
-    const PlaceScope at_call(call_place);
-    verbose_error(kErrorMacroCallsItself, name, stack.back().produced);
-  }
-  Expansion fresh;
-  fresh.callee = &callee;
-  fresh.base = static_cast<unsigned long>(call.GetAdresse());
-  fresh.offset = offset + call.GetAdresse();
-  // Only kept when diagnostics are shown, since a big program makes many calls.
-  fresh.expansion =
-      located ? AddExpansion(call_place.place, callee.GetName(), call_place.expansion) : -1;
-  SplitWords(call.GetProgZeile(0).GetCode(), fresh.words, kParams);
-  stack.push_back(fresh);
-  SetCurrentExpansion(fresh.expansion);
-}
-
 // The copies an expansion left unfinished, encoded again in its caller's
 // context with the addresses they have there.
-void FinishInCaller(Expansion& done, Expansion& caller) {
+void FinishInCaller(OpenCall& done, OpenCall& caller) {
   for (Block* copy : done.pending) {
     if (!NeedsCaller(*copy)) continue;
     const long at = copy->GetAdresse();
@@ -316,28 +320,25 @@ void FinishInCaller(Expansion& done, Expansion& caller) {
 // Replaces the call block at `index` of `caller` by copies of the callee's
 // blocks, each encoded in its own macro with its call's parameters and
 // shifted to the call's address, and encodes the first copy again in the
-// caller's context.
+// caller's context. Each copy records the call that brought it in.
 void ExpandCall(Makro& caller, int index, unsigned long base, const Params& params) {
-  const int outer = CurrentExpansion();
-  std::vector<Expansion> stack;
+  std::vector<OpenCall> stack;
   std::unordered_set<const Makro*> open;  // the callees in the stack
-  StartExpansion(stack, open, caller.GetBlock(index), 0);
+  StartExpansion(stack, open, caller.GetBlock(index), 0, -1);
   // The first copy takes the call block's place; a callee without blocks
   // leaves none.
   int at = index;
   while (!stack.empty()) {
-    Expansion& current = stack.back();
+    OpenCall& current = stack.back();
     if (current.next == current.callee->LenghtBlockListe()) {
+      if (stack.size() > 1) FinishInCaller(current, stack[stack.size() - 2]);
       open.erase(current.callee);
-      Expansion done = std::move(current);
       stack.pop_back();
-      SetCurrentExpansion(stack.empty() ? outer : stack.back().expansion);
-      if (!stack.empty()) FinishInCaller(done, stack.back());
       continue;
     }
     Block& source = current.callee->GetBlock(current.next++);
-    if (HasKind(source.GetArt(), BlockKind::kCall) && !source.GetUbersetzt()) {
-      StartExpansion(stack, open, source, current.offset);
+    if (IsCall(source) && !source.GetUbersetzt()) {
+      StartExpansion(stack, open, source, current.offset, current.expansion);
       continue;
     }
     if (at == index)
@@ -376,8 +377,7 @@ void EvaluateData(Block& block, bool reserve) {
   }
 }
 
-// A block that is not a call waiting for its expansion, translated as a
-// block of `owner`.
+// A block that is not a call, translated as a block of `owner`.
 void TranslatePlain(Makro& owner, Block& current, unsigned long base, const Params& params) {
   if (current.GetUbersetzt()) return;
   switch (ClassifyKind(current.GetArt())) {
@@ -388,7 +388,9 @@ void TranslatePlain(Makro& owner, Block& current, unsigned long base, const Para
     case BlockKind::kFile:
     case BlockKind::kRemark:
     case BlockKind::kCall:
-      break;  // the lexer marked the file name translated; comments carry no words
+      // the lexer marked the file name translated; comments carry no words;
+      // calls are expanded by ExpandCall, never here
+      break;
     case BlockKind::kReserve:
       EvaluateData(current, true);
       break;
@@ -417,7 +419,7 @@ Block& TranslateBlock(const char* makro, int block, unsigned long base, const ch
   Block& current = owner.GetBlock(block);
   if (current.GetUbersetzt()) return current;
   const Params params = Pack(p1, p2, p3, p4, p5, p6, p7, p8);
-  if (HasKind(current.GetArt(), BlockKind::kCall))
+  if (IsCall(current))
     ExpandCall(owner, block, base, params);
   else
     TranslatePlain(owner, current, base, params);

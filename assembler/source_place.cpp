@@ -16,7 +16,6 @@ std::vector<Expansion>& Expansions() {
   return expansions;
 }
 
-int current_expansion = -1;
 bool scanning = false;
 bool scope_set = false;
 DiagnosticPlace scoped;
@@ -45,10 +44,6 @@ int AddExpansion(SourcePlace call, const char* macro, int outer) {
 }
 
 const Expansion& ExpansionAt(int number) { return Expansions()[static_cast<std::size_t>(number)]; }
-
-int CurrentExpansion() { return current_expansion; }
-
-void SetCurrentExpansion(int number) { current_expansion = number; }
 
 DiagnosticPlace CurrentPlace() {
   if (scope_set) return scoped;

@@ -37,10 +37,6 @@ struct Expansion {
 int AddExpansion(SourcePlace call, const char* macro, int outer);
 const Expansion& ExpansionAt(int number);
 
-/// The call whose expansion is translated now, -1 in the main program.
-int CurrentExpansion();
-void SetCurrentExpansion(int number);
-
 /// What a diagnostic names: a place (or none) and the innermost call that
 /// brought its line in (or -1).
 struct DiagnosticPlace {

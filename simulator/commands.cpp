@@ -187,6 +187,45 @@ void CommandPrint(const std::string& line, Console& console) {
   WaitForReturn(console);
 }
 
+// A command runs when its row is the first whose prefix starts the line
+// ("" matches only the empty line); "reset" is tested before "r".
+struct CommandRow {
+  const char* prefix;
+  Outcome (*run)(const std::string& line, Console& console);
+};
+
+using Line = const std::string&;
+
+// r and n take a count; without a positive one the line is no command.
+Outcome RunCounted(Line line, Console& console, void (*command)(std::int32_t, Console&)) {
+  const std::int32_t count = GetNumber(Rest(line));
+  if (count <= 0) return Outcome::kIgnored;
+  command(count, console);
+  return Outcome::kAccepted;
+}
+
+constexpr Outcome kAccepted = Outcome::kAccepted;
+
+const CommandRow kCommands[] = {
+    {"", [](Line, Console&) { CommandStep(); return kAccepted; }},
+    {"?", [](Line, Console& console) { CommandHelp(console); return kAccepted; }},
+    {"h", [](Line, Console& console) { CommandHelp(console); return kAccepted; }},
+    {"reset", [](Line, Console&) { CommandReset(); return kAccepted; }},
+    {"init", [](Line, Console&) { dlx_init(); return kAccepted; }},
+    {"q", [](Line, Console&) { return Outcome::kQuit; }},  // also "quit"
+    {"c", [](Line, Console&) { CommandClear(); return kAccepted; }},
+    {"l ", [](Line line, Console& console) { CommandLoad(line, console); return kAccepted; }},
+    {"f", [](Line line, Console& console) { CommandFill(line, console); return kAccepted; }},
+    {"s", [](Line line, Console& console) { CommandSet(line, console); return kAccepted; }},
+    {"g", [](Line line, Console& console) { CommandGo(GetNumber(Rest(line)), console); return kAccepted; }},
+    {"r", [](Line line, Console& console) { return RunCounted(line, console, CommandRunFast); }},
+    {"n", [](Line line, Console& console) { return RunCounted(line, console, CommandNext); }},
+    {"m", [](Line, Console&) { offset_syntax ^= 1; return kAccepted; }},
+    {"p", [](Line line, Console& console) { CommandPrint(line, console); return kAccepted; }},
+    {"j", [](Line line, Console&) { machine.pc = GetNumber(Rest(line)); return kAccepted; }},
+    {"d", [](Line line, Console&) { dumpstart = static_cast<Word>(GetNumber(Rest(line))); return kAccepted; }},
+};
+
 }  // namespace
 
 std::int32_t GetNumber(const char* text) {
@@ -207,47 +246,10 @@ std::int32_t GetNumber(const char* text) {
 }
 
 Outcome RunCommand(const std::string& line, Console& console) {
-  const char first = line.empty() ? '\0' : line[0];
-  if (line.empty()) {
-    CommandStep();
-  } else if (first == '?' || first == 'h') {
-    CommandHelp(console);
-  } else if (StartsWith(line, "reset")) {
-    CommandReset();
-  } else if (StartsWith(line, "init")) {
-    dlx_init();
-  } else if (first == 'q') {  // also "quit"
-    return Outcome::kQuit;
-  } else if (first == 'c') {
-    CommandClear();
-  } else if (StartsWith(line, "l ")) {
-    CommandLoad(line, console);
-  } else if (first == 'f') {
-    CommandFill(line, console);
-  } else if (first == 's') {
-    CommandSet(line, console);
-  } else if (first == 'g') {
-    CommandGo(GetNumber(Rest(line)), console);
-  } else if (first == 'r' || first == 'n') {
-    const std::int32_t count = GetNumber(Rest(line));
-    if (count <= 0) return Outcome::kIgnored;
-    if (first == 'r') {
-      CommandRunFast(count, console);
-    } else {
-      CommandNext(count, console);
-    }
-  } else if (first == 'm') {
-    offset_syntax ^= 1;
-  } else if (first == 'p') {
-    CommandPrint(line, console);
-  } else if (first == 'j') {
-    machine.pc = GetNumber(Rest(line));
-  } else if (first == 'd') {
-    dumpstart = static_cast<Word>(GetNumber(Rest(line)));
-  } else {
-    return Outcome::kIgnored;
+  for (const CommandRow& row : kCommands) {
+    if (*row.prefix ? StartsWith(line, row.prefix) : line.empty()) return row.run(line, console);
   }
-  return Outcome::kAccepted;
+  return Outcome::kIgnored;
 }
 
 void Simulate(Console& console) {

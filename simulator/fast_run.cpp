@@ -1,7 +1,8 @@
 // The run loop behind the r and g commands. It gives exactly the state that
 // the same number of Step calls gives, but keeps pc, the registers and the
 // counters in locals, executes pre-decoded entries, and counts steps and bus
-// accesses in bulk.
+// accesses in bulk. Where the compiler is on, it also makes and calls the
+// compiled blocks of hot code (compiled_code.md) and stays their reference.
 //
 // Each handler ends in its own dispatch (GNU labels as values): with a
 // single shared dispatch jump the processor mispredicts nearly every step
@@ -9,59 +10,12 @@
 #include <cstring>
 #include <vector>
 
+#include "compiled_code.h"
 #include "core.h"
 #include "memory.h"
 
 namespace tirrel {
 namespace {
-
-// The memory the loop works on, copied into locals so that stores into
-// simulated memory cannot make the compiler reload them.
-struct MemoryView {
-  Word* eprom_words;
-  Decoded* eprom_entries;
-  Word* ram_words;
-  Decoded* ram_entries;
-  std::uint32_t ram_words_count;
-
-  Word Load(Word address) const {
-    if (IsEpromAddress(address)) return eprom_words[address];
-    const Word index = address & 0xFFFFF;
-    if (IsRamWindowAddress(address) && index < ram_words_count) return ram_words[index];
-    return kUnmappedWord;
-  }
-
-  // A store also forgets the decoded entry, so self-modifying code runs as
-  // it would one Step at a time.
-  void Store(Word address, Word value) const {
-    if (IsEpromAddress(address)) {
-      eprom_words[address] = value;
-      eprom_entries[address].op = Op::kUndecoded;
-      return;
-    }
-    const Word index = address & 0xFFFFF;
-    if (IsRamWindowAddress(address) && index < ram_words_count) {
-      ram_words[index] = value;
-      ram_entries[index].op = Op::kUndecoded;
-    }
-  }
-};
-
-// A stretch of memory that holds code: the EPROM, the RAM, or none.
-struct CodeRegion {
-  Word base = 0;
-  Word size = 0;
-  const Word* words = nullptr;
-  Decoded* entries = nullptr;
-};
-
-CodeRegion RegionOf(Word pc, const MemoryView& memory) {
-  if (IsEpromAddress(pc)) return {0, kEpromWords, memory.eprom_words, memory.eprom_entries};
-  if (IsRamWindowAddress(pc) && (pc & 0xFFFFF) < memory.ram_words_count) {
-    return {kRamBase, memory.ram_words_count, memory.ram_words, memory.ram_entries};
-  }
-  return {};
-}
 
 inline Word SetIf(bool condition) { return condition ? 1 : 0; }
 inline std::int32_t Signed(Word value) { return static_cast<std::int32_t>(value); }
@@ -75,6 +29,10 @@ struct LoopState {
   std::vector<Decoded*> self_branches;  // entries turned into stops (kStopAtHalt)
 };
 
+bool IsSelfBranch(const Decoded& entry) {
+  return (entry.op == Op::kBeqz || entry.op == Op::kBnez) && entry.imm == -1;
+}
+
 // The halt stop costs nothing per taken branch: with kStopAtHalt a branch
 // to its own address is decoded as the sentinel, which leaves the region
 // loop before the branch, and StepSelfBranch runs it outside. Jumps
@@ -82,24 +40,68 @@ struct LoopState {
 // of line: inlined, it makes the region loop keep ip on the stack.
 [[gnu::noinline]] void DecodeStoppingAtSelfBranches(Decoded* entry, Word word, LoopState& s) {
   *entry = DecodeWord(word);
-  if ((entry->op == Op::kBeqz || entry->op == Op::kBnez) && entry->imm == -1) {
+  if (IsSelfBranch(*entry)) {
     s.self_branches.push_back(entry);
     *entry = kSentinel;
   }
 }
 
+// Runs without the halt stop decode branches to themselves as branches;
+// their addresses are kept, so that a later run with the stop decodes them
+// again (ForgetPlainSelfBranches). Past kMaxPlainSelfBranches (code that
+// keeps writing such branches) that run looks at every entry instead.
+constexpr std::size_t kMaxPlainSelfBranches = 4096;
+std::vector<Word> plain_self_branches;
+bool plain_self_branches_overflowed = false;
+
+[[gnu::noinline]] void DecodeNotingSelfBranches(Decoded* entry, Word word, Word address) {
+  *entry = DecodeWord(word);
+  if (!IsSelfBranch(*entry) || plain_self_branches_overflowed) return;
+  if (plain_self_branches.size() == kMaxPlainSelfBranches) {
+    plain_self_branches.clear();
+    plain_self_branches_overflowed = true;
+  } else {
+    plain_self_branches.push_back(address);
+  }
+}
+
+void ForgetSelfBranchesOf(const MemoryRegion& region) {
+  for (Word index = 0; index < region.decoded_size; ++index) {
+    if (IsSelfBranch(region.entries[index])) region.entries[index].op = Op::kUndecoded;
+  }
+}
+
+// Before a run with the halt stop: the branches to themselves that runs
+// without it decoded are decoded again, as stops.
+void ForgetPlainSelfBranches(const MemoryMap& memory) {
+  if (plain_self_branches_overflowed) {
+    ForgetSelfBranchesOf(memory.eprom);
+    ForgetSelfBranchesOf(memory.ram);
+  }
+  for (Word address : plain_self_branches) {
+    const MemoryRegion* region = memory.RegionOf(address);
+    if (!region || !region->HasEntry(address)) continue;
+    Decoded& entry = region->entries[address - region->base];
+    if (IsSelfBranch(entry)) entry.op = Op::kUndecoded;
+  }
+  plain_self_branches.clear();
+  plain_self_branches_overflowed = false;
+}
+
 // Runs inside one region from s.pc until the steps are used up, pc reaches
 // `target` (with kStopAtTarget), a jump goes to its own address or a branch
 // to its own address is next (with kStopAtHalt), or pc leaves the region;
-// s.pc is then the next instruction's address.
-template <bool kStopAtTarget, bool kStopAtHalt>
-void RunInRegion(LoopState& s, const CodeRegion& region, const MemoryView& memory, Word target) {
+// s.pc is then the next instruction's address. With kCompile, taken
+// branches count their targets, hot targets get compiled blocks, and
+// kCompiled entries call them through `frame`.
+template <bool kStopAtTarget, bool kStopAtHalt, bool kCompile>
+void RunInRegion(LoopState& s, const MemoryRegion& region, const MemoryMap& memory, Word target,
+                 BlockFrame* frame) {
   static const void* const kHandlers[] = {
-      &&undecoded, &&nothing, &&slli, &&srli, &&sub,  &&add,  &&op_xor, &&op_or,
-      &&op_and,    &&beqz,    &&bnez, &&addi, &&jr,   &&jalr, &&lw,     &&lw_discard,
-      &&sw,        &&sgti,    &&seqi, &&sgei, &&slti, &&snei, &&slei,   &&leave_region,
+#define TIRREL_HANDLER_ADDRESS(name, label, from, code) &&label,
+      TIRREL_OPERATIONS(TIRREL_HANDLER_ADDRESS)
+#undef TIRREL_HANDLER_ADDRESS
   };
-  static_assert(sizeof kHandlers / sizeof kHandlers[0] == static_cast<int>(Op::kLeaveRegion) + 1);
 
   Decoded* const first = region.entries;
   const Decoded* const stop =
@@ -135,18 +137,27 @@ void RunInRegion(LoopState& s, const CodeRegion& region, const MemoryView& memor
       goto left_region;                                               \
     }                                                                 \
     ip = first + index;                                               \
+    if (kCompile && BecameHot(region.base + index)) CompileBlockAt(region, index, kStopAtHalt); \
   } while (0)
 
-  // A branch or jump to `destination`: stay in the region or leave it.
-#define JUMP(destination)                                             \
+  // Goes on at `destination`: stay in the region or leave it.
+#define GO_TO(destination)                                            \
   do {                                                                \
     const Word next_pc = (destination);                               \
-    HALT_IF(next_pc == region.base + static_cast<Word>(ip - first) - 1); \
     if (next_pc - region.base >= region.size) {                       \
       s.pc = next_pc;                                                 \
       goto left_region;                                               \
     }                                                                 \
     ip = first + (next_pc - region.base);                             \
+    if (kCompile && BecameHot(next_pc)) CompileBlockAt(region, next_pc - region.base, kStopAtHalt); \
+  } while (0)
+
+  // A jump to `destination`, which halts when it is the jump's own address.
+#define JUMP(destination)                                             \
+  do {                                                                \
+    const Word jump_to = (destination);                               \
+    HALT_IF(jump_to == region.base + static_cast<Word>(ip - first) - 1); \
+    GO_TO(jump_to);                                                   \
   } while (0)
 
   DISPATCH();
@@ -157,7 +168,7 @@ undecoded:  // decode, then execute the same step again
   if (kStopAtHalt) {
     DecodeStoppingAtSelfBranches(ip, region.words[ip - first], s);
   } else {
-    *ip = DecodeWord(region.words[ip - first]);
+    DecodeNotingSelfBranches(ip, region.words[ip - first], region.base + static_cast<Word>(ip - first));
   }
   DISPATCH();
 nothing:
@@ -228,6 +239,27 @@ snei:
 slei:
   r[d.rd] = SetIf(Signed(r[d.rs1]) <= d.imm);
   DISPATCH();
+compiled:  // a block starts here: call it when it fits, else run one step
+  --ip;
+  ++left;
+  if constexpr (kCompile) {
+    const CompiledBlock& block = compiled_blocks[static_cast<std::size_t>(d.imm)];
+    if (left >= block.steps && !(kStopAtTarget && target - block.start < block.steps)) {
+      frame->left = left;
+      frame->data_accesses = data_accesses;
+      ++compiled_block_runs;
+      const Word next = block.code(frame);
+      left = frame->left;
+      data_accesses = frame->data_accesses;
+      AfterBlock(*frame);
+      GO_TO(next);  // with kStopAtHalt, no step of the block left pc where it was
+      DISPATCH();
+    }
+  }
+  d = DecodeWord(region.words[ip - first]);
+  ++ip;
+  --left;
+  goto *kHandlers[static_cast<unsigned>(d.op)];
 leave_region:  // the sentinel: the step belongs to the next region
   --ip;
   ++left;
@@ -242,6 +274,7 @@ left_region:
   s.data_accesses = data_accesses;
 #undef DISPATCH
 #undef JUMP
+#undef GO_TO
 #undef BRANCH
 #undef HALT_IF
 }
@@ -249,7 +282,7 @@ left_region:
 // Runs the branch to its own address that the region loop stopped before,
 // if that is why it stopped: taken, it is the halt.
 template <bool kStopAtTarget>
-void StepSelfBranch(LoopState& s, const CodeRegion& region, Word target) {
+void StepSelfBranch(LoopState& s, const MemoryRegion& region, Word target) {
   if (s.halted || s.left == 0 || (kStopAtTarget && s.pc == target)) return;
   const Word index = s.pc - region.base;
   if (index >= region.size || region.entries[index].op != Op::kLeaveRegion) return;
@@ -271,24 +304,51 @@ void ForgetSelfBranches(const std::vector<Decoded*>& entries) {
   }
 }
 
+// A word that has no decoded entry (memory was tight) runs as a region of
+// one word with an entry of its own, decoded afresh each time. A halt stop
+// planted in that entry is run here, while the entry lives.
+template <bool kStopAtTarget, bool kStopAtHalt, bool kCompile>
+void RunWordWithoutEntry(LoopState& s, const MemoryRegion& region, const MemoryMap& memory,
+                         Word target, BlockFrame* frame) {
+  Decoded entries[2] = {{Op::kUndecoded, 0, 0, 0, 0}, kSentinel};
+  const MemoryRegion word{s.pc, 1, region.words + (s.pc - region.base), entries, 1, nullptr};
+  const std::size_t planted = s.self_branches.size();
+  RunInRegion<kStopAtTarget, kStopAtHalt, kCompile>(s, word, memory, target, frame);
+  if (kStopAtHalt) {
+    StepSelfBranch<kStopAtTarget>(s, word, target);
+    s.self_branches.resize(planted);
+  }
+}
+
 // Runs up to `count` steps; with kStopAtTarget it stops before a step when
 // pc equals `target`, with kStopAtHalt after a step that left pc where it
 // was. Returns true when it stopped for that.
-template <bool kStopAtTarget, bool kStopAtHalt>
+template <bool kStopAtTarget, bool kStopAtHalt, bool kCompile>
 bool RunLoop(Word count, Word target) {
-  const MemoryView memory{eprom, eprom_decoded, ram, ram_decoded, ramsize};
+  // A copy in locals: stores into simulated memory cannot make the
+  // compiler reload it.
+  const MemoryMap memory = CurrentMemoryMap();
+  if (kStopAtHalt) {
+    ForgetPlainSelfBranches(memory);
+    // Blocks made without the halt stop could run past it.
+    if (kCompile) KeepHaltStopsInBlocks();
+  }
   LoopState s;
   std::memcpy(s.r, machine.reg, sizeof s.r);
   s.pc = static_cast<Word>(machine.pc);
   s.left = count;
   s.data_accesses = 0;
   s.halted = false;
+  BlockFrame frame{s.r, 0, 0, 0, 0, memory};
 
   while (s.left != 0 && !(kStopAtTarget && s.pc == target) && !s.halted) {
-    const CodeRegion region = RegionOf(s.pc, memory);
-    if (region.entries) {
-      RunInRegion<kStopAtTarget, kStopAtHalt>(s, region, memory, target);
-      if (kStopAtHalt) StepSelfBranch<kStopAtTarget>(s, region, target);
+    const MemoryRegion* region = memory.RegionOf(s.pc);
+    if (region && region->HasEntry(s.pc)) {
+      const MemoryRegion decoded = region->DecodedPart();
+      RunInRegion<kStopAtTarget, kStopAtHalt, kCompile>(s, decoded, memory, target, &frame);
+      if (kStopAtHalt) StepSelfBranch<kStopAtTarget>(s, decoded, target);
+    } else if (region) {
+      RunWordWithoutEntry<kStopAtTarget, kStopAtHalt, kCompile>(s, *region, memory, target, &frame);
     } else {
       // Outside memory every word reads $FFFFFFFF, which does nothing.
       ++s.pc;
@@ -305,22 +365,27 @@ bool RunLoop(Word count, Word target) {
   return s.halted;
 }
 
+// Each combination of the halt stop and the compiler has a loop of its own.
+template <bool kStopAtTarget>
+bool RunLoopFor(Word count, Word target, bool stop_at_halt) {
+  if (CompilerEnabled()) {
+    return stop_at_halt ? RunLoop<kStopAtTarget, true, true>(count, target)
+                        : RunLoop<kStopAtTarget, false, true>(count, target);
+  }
+  return stop_at_halt ? RunLoop<kStopAtTarget, true, false>(count, target)
+                      : RunLoop<kStopAtTarget, false, false>(count, target);
+}
+
 }  // namespace
 
 void RunSteps(std::uint32_t count, bool* halted) {
-  if (halted) {
-    *halted = RunLoop<false, true>(count, 0);
-  } else {
-    RunLoop<false, false>(count, 0);
-  }
+  const bool stopped = RunLoopFor<false>(count, 0, halted != nullptr);
+  if (halted) *halted = stopped;
 }
 
 bool RunUntil(std::int32_t target, std::uint32_t count, bool* halted) {
-  if (halted) {
-    *halted = RunLoop<true, true>(count, static_cast<Word>(target));
-  } else {
-    RunLoop<true, false>(count, static_cast<Word>(target));
-  }
+  const bool stopped = RunLoopFor<true>(count, static_cast<Word>(target), halted != nullptr);
+  if (halted) *halted = stopped;
   return machine.pc == target;
 }
 

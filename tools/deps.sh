@@ -1,6 +1,10 @@
 # Sourced by the set-up scripts: installs the Debian packages the build and
 # the tests need, each only when it is absent.
 dlx_packages="cmake make g++ flex libgtest-dev groff-base dpkg-dev nlohmann-json3-dev $*"
+# The simulator's block compiler, built on x86-64 only.
+if [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ]; then
+  dlx_packages="$dlx_packages libxbyak-dev"
+fi
 # The editor and package tests: Vim, node with npm for the TextMate tokenizer,
 # lintian. A node build that brings its own npm needs no Debian npm.
 dlx_packages="$dlx_packages vim nodejs lintian"

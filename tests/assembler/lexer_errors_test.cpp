@@ -15,15 +15,6 @@ struct ErrorCase {
   const char* message;  // the text after the error header, exactly
 };
 
-// The message as a pattern that matches only its own characters.
-std::string Literally(const std::string& text) {
-  std::string pattern;
-  for (char c : text) {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
-    pattern += c;
-  }
-  return pattern;
-}
 
 template <std::size_t N>
 void ExpectErrors(const ErrorCase (&cases)[N]) {
@@ -33,7 +24,7 @@ void ExpectErrors(const ErrorCase (&cases)[N]) {
         "\nError number " + std::to_string(c.number) + " occured!\n" + c.message;
     EXPECT_EXIT(lexertest::ScanShowingErrors(c.source),
                 testing::ExitedWithCode(ErrorExitStatus(c.number)),
-                Literally(report));
+                lexertest::Literally(report));
   }
 }
 

@@ -46,15 +46,6 @@ void ScanFileShowingErrors(const std::string& folder, const char* name) {
   ModelOfFile(folder, name);
 }
 
-std::string Literally(const std::string& text) {
-  std::string pattern;
-  for (char c : text) {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
-    pattern += c;
-  }
-  return pattern;
-}
-
 TEST(LexerInclude, TheIncludedStatementsStandInPlaceOfTheIncludeLine) {
   EXPECT_EQ(ModelOfFile("include", "main.s"),
             "MAIN(0) labels: part=1\n"
@@ -152,7 +143,7 @@ TEST(LexerIncludeDeathTest, ErrorsNameTheLineAsIfTheIncludedLinesStoodThere) {
     std::string report = "\nError number " + std::to_string(c.number) + " occured!\n" + c.message;
     EXPECT_EXIT(ScanFileShowingErrors(c.folder, c.file),
                 testing::ExitedWithCode(ErrorExitStatus(c.number)),
-                Literally(report));
+                lexertest::Literally(report));
   }
 }
 

@@ -1,6 +1,6 @@
 // A NUL byte is a character that no rule of the scanner expects, wherever it
-// stands: it is reported as error 1 at its line, and never dropped or taken
-// as the end of a word.
+// stands: it is reported as error 1 at its line (exit status 14), and never
+// dropped or taken as the end of a word.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,8 +66,7 @@ TEST(LexerNulDeathTest, ANulByteIsAnUnknownCharacterInEveryState) {
       if (std::string("\\^$.|?*+()[]{}").find(ch) != std::string::npos) pattern += '\\';
       pattern += ch;
     }
-    EXPECT_EXIT(lexertest::ScanShowingErrors(source), testing::ExitedWithCode(kExitUnknownWord),
-                pattern);
+    EXPECT_EXIT(lexertest::ScanShowingErrors(source), testing::ExitedWithCode(kExitUnknownWord), pattern);
   }
 }
 

@@ -15,6 +15,16 @@
 
 namespace lexertest {
 
+/// The text as a death-test pattern that matches only its own characters.
+inline std::string Literally(const std::string& text) {
+  std::string pattern;
+  for (char c : text) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
 inline void FillInstructionTableOnce() {
   static const bool filled = (DefineCommands(), true);
   (void)filled;

@@ -1,9 +1,11 @@
 // The fast run loop of r and g must reach exactly the state that single
 // steps reach, also for programs that store into their own code.
+#include <cstdlib>
 #include <random>
 #include <vector>
 
 #include "commands.h"
+#include "machine_snapshot.h"
 #include "simulator_fixture.h"
 
 namespace tirrel_test {
@@ -40,37 +42,10 @@ Word RandomWord(std::mt19937& random) {
   }
 }
 
-struct State {
-  Word reg[32];
-  std::int32_t pc;
-  Word steps, busaccesses;
-  std::vector<Word> memory;
-
-  bool operator==(const State& o) const {
-    return std::equal(reg, reg + 32, o.reg) && pc == o.pc && steps == o.steps &&
-           busaccesses == o.busaccesses && memory == o.memory;
-  }
-};
+using State = MachineSnapshot;
 
 State Capture() {
-  State s;
-  std::copy(machine.reg, machine.reg + 32, s.reg);
-  s.pc = machine.pc;
-  s.steps = machine.steps;
-  s.busaccesses = machine.busaccesses;
-  auto window = [&](Word from, Word count) {
-    for (Word a = from; a < from + count; ++a) s.memory.push_back(mem_read(a));
-  };
-  window(0, 64);
-  window(0xFFC0, 64);
-  window(kRam, 64);
-  window(kRam + 0xFFFC0, 64);
-  return s;
-}
-
-void PrintTo(const State& s, std::ostream* os) {
-  *os << "pc=" << std::hex << s.pc << " steps=" << s.steps << " bus=" << s.busaccesses;
-  for (int r = 0; r < 32; ++r) *os << " R" << std::dec << r << "=" << std::hex << s.reg[r];
+  return TakeSnapshot({{0, 64}, {0xFFC0, 64}, {kRam, 64}, {kRam + 0xFFFC0, 64}});
 }
 
 class FastRunTest : public SimulatorTest {
@@ -142,6 +117,35 @@ TEST_F(FastRunTest, GoReachesTheStateOfSingleSteps) {
       return std::string(text);
     }());
     EXPECT_EQ(Capture(), reference);
+  }
+}
+
+// Allocators of the decoded entries when memory is tight: none at all, or
+// too little for more than the first 4096 RAM words (and the EPROM's).
+void* NoEntries(std::size_t) { return nullptr; }
+void* FewEntries(std::size_t bytes) {
+  constexpr std::size_t kEntriesWithMarks = (4096 + 1) * sizeof(tirrel::Decoded) + 4096;
+  return bytes <= kEntriesWithMarks ? std::malloc(bytes) : nullptr;
+}
+
+// Words without a decoded entry run one at a time, by the same rules.
+TEST_F(FastRunTest, RunsWithoutOrWithFewDecodedEntriesReachTheStateOfSingleSteps) {
+  const tirrel::WordAllocator allocators[] = {NoEntries, FewEntries};
+  for (tirrel::WordAllocator allocate : allocators) {
+    tirrel::FreeMem();
+    ASSERT_TRUE(tirrel::InitMem(nullptr, allocate));
+    EXPECT_EQ(tirrel::ramsize, tirrel::kRamMaxWords);
+    EXPECT_EQ(tirrel::ram_decoded_size, allocate == NoEntries ? 0u : 4096u);
+    for (unsigned seed = 1; seed <= kSeeds / 2; ++seed) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << (allocate == NoEntries ? " none" : " few"));
+      Prepare(seed);
+      for (Word i = 0; i < 5000; ++i) tirrel::Step();
+      const State reference = Capture();
+      Prepare(seed);
+      Command("r 1234");
+      Command("r 3766");
+      EXPECT_EQ(Capture(), reference);
+    }
   }
 }
 

@@ -85,6 +85,11 @@ TEST_F(HostileInput, CallsThatMultiplyBeyondTheLimitStopWithError15) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(CodeFile(), "");
   EXPECT_EQ(Assemble(NestedCalls(20, 10)).exit_code, 15);
+  // With -e the error names the call in the main source.
+  RunResult located = Assemble(NestedCalls(7, 10), {"-e"});
+  EXPECT_EQ(located.exit_code, 15);
+  EXPECT_EQ(located.out, "");
+  EXPECT_EQ(located.err, "in.s:89: error 15: Line 89: The program grows beyond 4194304 words.\n");
 }
 
 // Each level of a chain once copied everything below it again, and the
@@ -115,13 +120,17 @@ TEST_F(HostileInput, RunningOutOfMemoryEndsWithOneLineAndStatus99) {
       {"expanding a million words", NestedCalls(6, 10)},
       {"scanning a comment of 64 MB", "*" + std::string(64 << 20, 'c') + "\n NOP\n"},
   };
+  // The one line is all, also where errors would be located.
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    testsupport::WriteFileBytes(Path("out.cod"), "old contents\n");
-    RunResult result = Assemble(c.source, {}, 96 * 1024);
-    EXPECT_EQ(robustness::Describe(result), "exit status 99");
-    EXPECT_EQ(result.err, "Out of memory!\n");
-    EXPECT_EQ(CodeFile(), "");
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"-e", "-w"}}) {
+      SCOPED_TRACE(std::string(c.what) + (options.empty() ? "" : " with -e -w"));
+      testsupport::WriteFileBytes(Path("out.cod"), "old contents\n");
+      RunResult result = Assemble(c.source, options, 96 * 1024);
+      EXPECT_EQ(robustness::Describe(result), "exit status 99");
+      EXPECT_EQ(result.err, "Out of memory!\n");
+      EXPECT_EQ(CodeFile(), "");
+    }
   }
 }
 

@@ -321,6 +321,69 @@ TEST_F(Located, WarningsAppearWithTheirSwitchInTheirTwoForms) {
   }
 }
 
+// Every copy of a macro's line names the calls that brought that copy in,
+// however deep the call stands and from wherever the macro is called.
+TEST_F(Located, EachCopyOfANestedMacroNamesItsOwnCallLevels) {
+  const struct {
+    const char* what;
+    std::string source;
+    int status;
+    std::string err;  // with -w -e
+  } cases[] = {
+      {"an error three call levels deep",
+       "MA L1 (0)\n ADD R1 R0 R99\nME\nMA L2 (0)\n NOP\n L1\nME\nMA L3 (0)\n L2\nME\n"
+       " PC = 0\n L3\n",
+       104,
+       "prog.s:2: error 104: Wrong argument!   During translation of a block the argument 'R99'  "
+       "is unknown in line 0!\n"
+       "prog.s:6: note: in the expansion of macro 'L1' called here\n"
+       "prog.s:9: note: in the expansion of macro 'L2' called here\n"
+       "prog.s:12: note: in the expansion of macro 'L3' called here\n"},
+      {"one macro called at different depths",
+       "MA BIG (1)\n ADDI $1 R0 0x12345\nME\nMA ONE (0)\n BIG R1\nME\n"
+       "MA TWO (0)\n NOP\n ONE\n BIG R2\nME\n PC = 0\n TWO\n ONE\n",
+       1,
+       "prog.s:2: warning 20: Line 2: Value 74565 of '0x12345' does not fit into 16 bits; 0x2345 "
+       "is kept.\n"
+       "prog.s:5: note: in the expansion of macro 'BIG' called here\n"
+       "prog.s:9: note: in the expansion of macro 'ONE' called here\n"
+       "prog.s:13: note: in the expansion of macro 'TWO' called here\n"
+       "prog.s:2: warning 20: Line 2: Value 74565 of '0x12345' does not fit into 16 bits; 0x2345 "
+       "is kept.\n"
+       "prog.s:10: note: in the expansion of macro 'BIG' called here\n"
+       "prog.s:13: note: in the expansion of macro 'TWO' called here\n"
+       "prog.s:2: warning 20: Line 2: Value 74565 of '0x12345' does not fit into 16 bits; 0x2345 "
+       "is kept.\n"
+       "prog.s:5: note: in the expansion of macro 'BIG' called here\n"
+       "prog.s:14: note: in the expansion of macro 'ONE' called here\n"},
+      {"a branch to the main program from a macro of a macro, for each call",
+       "MA GO (0)\n BEQZ R0 far\nME\nMA TWICE (0)\n NOP\n GO\nME\n PC = 0\n TWICE\n TWICE\n"
+       " PC = 0x9001\nfar: NOP\n",
+       1,
+       "DEBUG: Internal error on a relative jump!!DEBUG: Internal error on a relative jump!!"
+       "prog.s:2: warning 21: Line 2: Distance 36863 to label 'far' does not fit into 16 bits; "
+       "the jump misses the label.\n"
+       "prog.s:6: note: in the expansion of macro 'GO' called here\n"
+       "prog.s:9: note: in the expansion of macro 'TWICE' called here\n"
+       "DEBUG: Internal error on a relative jump!!DEBUG: Internal error on a relative jump!!"
+       "prog.s:2: warning 21: Line 2: Distance 36861 to label 'far' does not fit into 16 bits; "
+       "the jump misses the label.\n"
+       "prog.s:6: note: in the expansion of macro 'GO' called here\n"
+       "prog.s:10: note: in the expansion of macro 'TWICE' called here\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write({{"prog.s", c.source}});
+    auto quiet = Morwen({"prog.s", "quiet.cod"});
+    auto located = Morwen({"-w", "-e", "prog.s", "located.cod"});
+    EXPECT_EQ(quiet.exit_code, c.status);
+    EXPECT_EQ(located.exit_code, c.status);
+    EXPECT_EQ(located.out, "");
+    EXPECT_EQ(located.err, c.err);
+    EXPECT_EQ(ReadFileBytes(Path("located.cod")), ReadFileBytes(Path("quiet.cod")));
+  }
+}
+
 TEST_F(Located, ABranchThatMissesItsLabelKeepsTheWordItAlwaysHad) {
   Write({{"prog.s", " PC = 0\n BEQZ R0 far\n PC = 0x9001\nfar: NOP\n"}});
   auto run = Morwen({"-w", "prog.s", "prog.cod"});

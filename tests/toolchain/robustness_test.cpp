@@ -49,8 +49,8 @@ constexpr char kBanner[] = "\n* DLX Processor Simulation Software V2.2 *\n\n";
 // a file that cannot be opened or written, 99 when the memory runs out.
 // Status 0 belongs to the usage text only, which a correct command line
 // never shows.
-const std::set<int> kAssemblerStatuses = {1,  2,  3,  4,  5,   6,   8,   9,   10,  11,  12,  13,
-                                          14, 15, 51, 99, 100, 101, 102, 104, 105, 200, 201, 202};
+const std::set<int> kAssemblerStatuses = {1,  2,  3,   4,   5,   6,   8,   9,   10,  11,  12,  13,
+                                          14, 15, 51,  99,  100, 101, 102, 104, 105, 200, 201, 202};
 
 std::uint64_t EnvNumber(const char* name, std::uint64_t fallback) {
   const char* text = std::getenv(name);
