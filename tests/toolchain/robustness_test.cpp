@@ -282,7 +282,8 @@ TEST(MorwenRobustness, NamedHostileSourcesEndWithDocumentedStatus) {
 }
 
 // What coverage-guided campaigns found (tools/afl-triage), each run as the
-// campaign ran it, plainly and with both listings.
+// campaign runs it: plainly, and with both listings, the located messages
+// and the warnings.
 TEST(MorwenRobustness, CampaignFindingsEndWithDocumentedStatus) {
   const std::string findings = std::string(SOURCE_ROOT) + "/tests/robustness/findings";
   std::string dir = testsupport::MakeTempDir();
@@ -296,7 +297,7 @@ TEST(MorwenRobustness, CampaignFindingsEndWithDocumentedStatus) {
       ClearCaseFiles(dir);
       testsupport::WriteFileBytes(JoinPath(dir, kSourceName), finding.bytes);
       SourceCase made;
-      if (listings) made.args = {"-v", "-d", kDumpName, "-l", kLabelName};
+      if (listings) made.args = {"-v", "-e", "-w", "-d", kDumpName, "-l", kLabelName};
       made.args.insert(made.args.end(), {kSourceName, kOutputName});
       made.output = kOutputName;
       RunResult result;
