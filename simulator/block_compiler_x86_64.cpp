@@ -66,8 +66,6 @@ std::uint8_t* CodeAreaStart() {
   return area.start;
 }
 
-bool IsBranch(Op op) { return op == Op::kBeqz || op == Op::kBnez; }
-
 // Where a taken branch at `at` goes.
 Word BranchTarget(Word at, const Decoded& d) { return at + 1 + static_cast<Word>(d.imm); }
 
@@ -158,7 +156,7 @@ struct BlockPlan {
 // A step that could leave pc where it was: a branch to its own address,
 // or a jump through a register (to anywhere).
 bool MayHalt(const Decoded& d) {
-  return d.op == Op::kJr || d.op == Op::kJalr || (IsBranch(d.op) && d.imm == -1);
+  return d.op == Op::kJr || d.op == Op::kJalr || IsSelfBranch(d);
 }
 
 // With `keep_halt_stops` the block ends before any step that may halt, so

@@ -71,6 +71,11 @@ static_assert(sizeof(Decoded) == 8, "two entries per cache line pair");
 /// that the run loop notices running off the end without a test per step.
 inline constexpr Decoded kSentinel{Op::kLeaveRegion, 0, 0, 0, 0};
 
+inline bool IsBranch(Op op) { return op == Op::kBeqz || op == Op::kBnez; }
+
+/// A branch to its own address: taken, it leaves pc where it was.
+inline bool IsSelfBranch(const Decoded& entry) { return IsBranch(entry.op) && entry.imm == -1; }
+
 /// Decodes a word by the same rules as Step.
 Decoded DecodeWord(dlx::Word word);
 

@@ -29,10 +29,6 @@ struct LoopState {
   std::vector<Decoded*> self_branches;  // entries turned into stops (kStopAtHalt)
 };
 
-bool IsSelfBranch(const Decoded& entry) {
-  return (entry.op == Op::kBeqz || entry.op == Op::kBnez) && entry.imm == -1;
-}
-
 // The halt stop costs nothing per taken branch: with kStopAtHalt a branch
 // to its own address is decoded as the sentinel, which leaves the region
 // loop before the branch, and StepSelfBranch runs it outside. Jumps
