@@ -4,14 +4,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "numbers.h"
+
 namespace tirrel {
 namespace {
 
 int DigitValue(char c, unsigned base) {
-  int value = -1;
-  if (c >= '0' && c <= '9') value = c - '0';
-  if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+  const int value = HexDigitValue(c);
   return value >= 0 && static_cast<unsigned>(value) < base ? value : -1;
 }
 

@@ -7,13 +7,6 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Skips white space and reads a sign; returns true for "-".
 bool SkipSpaceAndSign(const char*& text) {
   while (std::isspace(static_cast<unsigned char>(*text))) ++text;
@@ -26,6 +19,13 @@ bool SkipSpaceAndSign(const char*& text) {
 }
 
 }  // namespace
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 std::uint32_t ParseBinary(const char* text) {
   std::uint32_t value = 0;

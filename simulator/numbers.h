@@ -6,6 +6,10 @@
 
 namespace tirrel {
 
+/// The value of a hexadecimal digit (either case), or -1 for any other
+/// character.
+int HexDigitValue(char c);
+
 /// "%" and digits: each digit is one bit ("0" a 0 bit, "1".."9" a 1 bit),
 /// most significant first; only the last 32 count; no digit gives 0.
 /// `text` points at the "%". Returns the value.
