@@ -3,7 +3,6 @@
 #include "ausgabe.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "block_kind.h"
 #include "dlx.h"

@@ -43,8 +43,7 @@ FILE* OpenInput(const char* name) {
   return input;
 }
 
-FILE* OutputFileOpen(const char* name, FILE* fallback) {
-  if (!name) return fallback;
+FILE* OutputFileOpen(const char* name) {
   FILE* file = std::fopen(name, "w");
   if (!file) FileFailure(msg::kCannotOpen, name);
   return file;
@@ -56,7 +55,6 @@ void CheckWritten(FILE* file, const char* name) {
 }
 
 FILE* OutputFileClose(FILE* file, const char* name) {
-  if (!file || file == stdout) return nullptr;
   CheckWritten(file, name);
   if (std::fclose(file) != 0) FileFailure(msg::kCannotWrite, name);
   return nullptr;
@@ -86,7 +84,7 @@ void RefuseToOverwrite(const CommandLine& line, FILE* input) {
     if (name && NameTheSameFile(name, line.output_name)) FileFailure(msg::kIsTheCodeFile, name);
 }
 
-FILE* OpenListing(const char* name) { return name ? OutputFileOpen(name, stderr) : nullptr; }
+FILE* OpenListing(const char* name) { return name ? OutputFileOpen(name) : nullptr; }
 
 Outputs CreateOutputs(const CommandLine& line) {
   Outputs files;
@@ -97,7 +95,7 @@ Outputs CreateOutputs(const CommandLine& line) {
     files.dump = OpenListing(line.dump_name);
     files.labels = OpenListing(line.label_name);
   }
-  files.code = OutputFileOpen(line.output_name, stdout);
+  files.code = OutputFileOpen(line.output_name);
   return files;
 }
 

@@ -26,11 +26,12 @@ int ErrorExitStatus(int number) {
 }
 
 void verbose_error(int number, const char* text, long line) {
+  const std::string shown = verbose || located ? ErrorText(number, text, line) : std::string();
   if (verbose) {
     std::printf(msg::kErrorHeader, number);
-    std::fputs(ErrorText(number, text, line).c_str(), stdout);
+    std::fputs(shown.c_str(), stdout);
   }
-  if (located) WriteLocated(msg::kLocatedError, number, ErrorText(number, text, line));
+  if (located) WriteLocated(msg::kLocatedError, number, shown);
   // exit(), not _exit(): whatever was written so far must reach its file.
   std::exit(ErrorExitStatus(number));
 }

@@ -19,8 +19,8 @@ int ErrorExitStatus(int number);
 /// Prints the warning on standard error when `warning` is set: in the
 /// located form with -e.
 void verbose_warn(int number, const char* text, long line);
-/// The same for a warning that also names a value (the new warnings about
-/// cut values and distances).
+/// The same for a warning that also names a value (the warnings about cut
+/// values and distances).
 void verbose_warn_value(int number, const char* text, long line, long value);
 /// Prints one progress line on standard output; callers test `verbose`.
 void f_verbose(int number, const char* text, long line);

@@ -32,8 +32,6 @@ std::FILE* TryOpen(const std::string& path, std::string* opened) {
 
 void AddIncludeDirectory(const char* directory) { Directories().push_back(directory); }
 
-void ForgetIncludeDirectories() { Directories().clear(); }
-
 std::FILE* OpenInclude(const char* name, const char* including_file, std::string* opened) {
   if (std::FILE* file = TryOpen(name, opened)) return file;
   if (name[0] == '/') return nullptr;  // a full path names one file only

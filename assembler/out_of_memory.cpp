@@ -1,12 +1,12 @@
 #include "out_of_memory.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <exception>
 #include <new>
 
+#include "file_identity.h"
 #include "messages.h"
 
 namespace {
@@ -38,13 +38,9 @@ void InstallOutOfMemoryHandler(std::FILE* file) {
 // Nothing here allocates: the words buffered for the code file are dropped
 // with the process, and the file is cut to nothing.
 void OutOfMemory() {
-  if (code_file) {
-    struct stat status;
-    const int fd = fileno(code_file);
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-      int ignored = ftruncate(fd, 0);
-      (void)ignored;
-    }
+  if (code_file && IsOpenRegularFile(code_file)) {
+    int ignored = ftruncate(fileno(code_file), 0);
+    (void)ignored;
   }
   ssize_t ignored = write(STDERR_FILENO, msg::kOutOfMemory, std::strlen(msg::kOutOfMemory));
   (void)ignored;

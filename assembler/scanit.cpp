@@ -304,10 +304,10 @@ bool NeedsCaller(Block& copy) {
 }
 
 // The copies an expansion left unfinished, encoded again in its caller's
-// context with the addresses they have there.
+// context with the addresses they have there. Nothing touched a copy since
+// it joined `pending`, where it only came when it needed its caller.
 void FinishInCaller(OpenCall& done, OpenCall& caller) {
   for (Block* copy : done.pending) {
-    if (!NeedsCaller(*copy)) continue;
     const long at = copy->GetAdresse();
     copy->SetAdresse(at - caller.offset);
     TranslatePlain(*caller.callee, *copy, caller.base, caller.Given());
