@@ -51,32 +51,44 @@ inline bool IsRamWindowAddress(std::uint32_t address) { return (address >> kRamW
 /// The word's index in the RAM for an address of the RAM window.
 inline std::uint32_t RamIndex(std::uint32_t address) { return address & kRamIndexMask; }
 
-/// Called by a store into a word that compiled code was made from: the
-/// compiled-code module drops every block made from it.
-void NoteStoreIntoCompiledCode(Word address);
+/// Words are grouped in pages for the bookkeeping of stores: a store into a
+/// page that holds no decoded entry and no compiled code costs nothing more
+/// than the store.
+inline constexpr unsigned kPageShift = 8;
+inline constexpr std::uint32_t kPageWords = std::uint32_t{1} << kPageShift;
+/// Bits of a page's flag.
+inline constexpr std::uint8_t kPageDecoded = 1;   // some entry of the page may be decoded
+inline constexpr std::uint8_t kPageCompiled = 2;  // compiled code was made from some word of it
 
-/// A stretch of mapped memory: its first address, its words, and for its
-/// first `decoded_size` words (all of them unless memory was tight) the
-/// decoded entries, followed by the sentinel, and a mark per word that
-/// compiled code was made from it.
+/// Learns of every store into a page whose flag is set (the code cache):
+/// it forgets the decoded entries of those words and drops the compiled
+/// code made from them.
+class CodeWatcher {
+ public:
+  virtual void WordsChanged(Word first, std::uint64_t count) = 0;
+
+ protected:
+  ~CodeWatcher() = default;
+};
+
+/// Sets the watcher that every store path tells (one per program).
+void WatchCode(CodeWatcher* watcher);
+
+/// A stretch of mapped memory: its first address, its words, for its first
+/// `decoded_size` words (all of them unless memory was tight) the decoded
+/// entries, followed by the sentinel, and a flag per page of words.
 struct MemoryRegion {
   Word base = 0;
   std::uint32_t size = 0;
   Word* words = nullptr;
   Decoded* entries = nullptr;
   std::uint32_t decoded_size = 0;
-  std::uint8_t* compiled_marks = nullptr;
+  std::uint8_t* page_flags = nullptr;
 
   bool HasEntry(Word address) const { return address - base < decoded_size; }
   /// The part that has decoded entries, as a region of its own.
-  MemoryRegion DecodedPart() const {
-    return {base, decoded_size, words, entries, decoded_size, compiled_marks};
-  }
-  void Forget(std::uint32_t index) const {
-    if (index >= decoded_size) return;
-    entries[index].op = Op::kUndecoded;
-    if (compiled_marks[index]) NoteStoreIntoCompiledCode(base + index);
-  }
+  MemoryRegion DecodedPart() const { return {base, decoded_size, words, entries, decoded_size, page_flags}; }
+  bool PageHoldsCode(std::uint32_t index) const { return page_flags[index >> kPageShift] != 0; }
 };
 
 /// The memory map, written once: which addresses are mapped and where
@@ -84,6 +96,7 @@ struct MemoryRegion {
 struct MemoryMap {
   MemoryRegion eprom;
   MemoryRegion ram;
+  CodeWatcher* watcher = nullptr;
 
   /// The region that holds `address`, or null when it is not mapped.
   const MemoryRegion* RegionOf(Word address) const {
@@ -99,18 +112,19 @@ struct MemoryMap {
     return kUnmappedWord;
   }
 
-  /// A store also forgets the decoded entry, so that self-modifying code
-  /// runs as it would one Step at a time; stores outside the map are dropped.
+  /// A store into a page with code tells the watcher, so that
+  /// self-modifying code runs as it would one Step at a time; stores
+  /// outside the map are dropped.
   void Store(Word address, Word value) const {
     if (IsEpromAddress(address)) {
       eprom.words[address] = value;
-      eprom.Forget(address);
+      if (eprom.PageHoldsCode(address)) watcher->WordsChanged(address, 1);
       return;
     }
     const Word index = RamIndex(address);
     if (IsRamWindowAddress(address) && index < ram.size) {
       ram.words[index] = value;
-      ram.Forget(index);
+      if (ram.PageHoldsCode(index)) watcher->WordsChanged(address, 1);
     }
   }
 };
@@ -126,10 +140,8 @@ void mem_write(std::uint32_t address, Word word);
 /// mem_write for each address, without visiting unmapped ones.
 void mem_fill(std::uint32_t first, std::uint64_t count, Word value);
 
-/// The run loop reports that it filled decoded entries.
-void NoteDecodedEntriesWritten();
-
-/// Sets every allocated word to $FFFFFFFF and forgets all decoded entries.
+/// Sets every allocated word to $FFFFFFFF; the watcher forgets every
+/// decoded entry and all compiled code.
 void ClearMemory();
 
 }  // namespace tirrel

@@ -1,0 +1,109 @@
+// Hot code of the run loop compiled to machine code (see compiled_code.md).
+// One object owns it all: the compiled blocks, the marks of the words they
+// were made from, the heat table that decides what to compile, and the code
+// area. Every store path tells it through one entry, WordsChanged.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "compiled/block_frame.h"
+#include "compiled/code_area.h"
+#include "machine/memory.h"
+
+namespace tirrel {
+
+struct CompiledBlock {
+  Word start;      // address of its first instruction
+  Word steps;      // the words it was made from, its longest pass: entered only with as many steps left
+  BlockCode code;  // returns the next pc
+};
+
+/// Set in the environment, turns the compiler off.
+inline constexpr char kNoCompileVariable[] = "TIRREL_NO_COMPILE";
+
+class CodeCache final : public CodeWatcher {
+ public:
+  /// Watches every store (WatchCode).
+  CodeCache();
+  ~CodeCache();
+
+  /// Whether blocks are compiled: on this host, unless kNoCompileVariable
+  /// is set or the system refused executable memory.
+  bool Enabled() const;
+  /// Turns compiling on or off (tests); off forgets every block.
+  void SetEnabled(bool on);
+
+  /// A run arrived at `pc`, where no block starts: true when that made it
+  /// hot. Targets share slots of the table; as arrivals at compiled
+  /// starts are not counted, a shared slot only makes a block come
+  /// earlier, never later.
+  bool CountArrival(Word pc) { return ++heat_[HeatSlot(pc)] >= kHotCount; }
+
+  /// Compiles the block that starts at word `index` of the region (its
+  /// part with decoded entries) and puts its kCompiled entry there; does
+  /// nothing when the block is not worth it or cannot be made.
+  void CompileAt(const MemoryRegion& region, Word index);
+
+  const CompiledBlock& Block(std::int32_t number) const { return blocks_[static_cast<std::size_t>(number)]; }
+
+  /// Fills the frame's marks for the blocks to use.
+  void PrepareFrame(BlockFrame& frame) const;
+  /// After a block returned with store_hit set: drops the blocks made from
+  /// the stored word.
+  void AfterBlock(BlockFrame& frame) {
+    if (!frame.store_hit) return;
+    frame.store_hit = 0;
+    WordsChanged(frame.store_hit_address, 1);
+  }
+
+  /// The words from `first` on (modulo 2^32) were stored: their decoded
+  /// entries are forgotten and every block made from one of them goes.
+  void WordsChanged(Word first, std::uint64_t count) override;
+
+  /// Forgets every block (compiling goes off, or the code area is full).
+  void ForgetAll();
+
+  /// Blocks made since start-up, blocks alive now, calls of blocks (tests
+  /// and benchmarks).
+  std::uint64_t BlocksMade() const { return blocks_made_; }
+  std::size_t LiveBlocks() const { return live_blocks_; }
+  std::uint64_t block_runs = 0;
+  /// Times the code area was full and emptied.
+  std::uint64_t AreaFlushes() const { return area_flushes_; }
+  /// Lowers the code area's size (tests of a full area).
+  void SetCodeAreaLimit(std::size_t bytes) { area_.SetLimit(bytes); }
+
+ private:
+  static constexpr unsigned kHeatBits = 14;
+  static constexpr std::uint16_t kHotCount = 32;
+  static unsigned HeatSlot(Word pc) { return (pc * 0x9E3779B1u) >> (32 - kHeatBits); }
+
+  struct Marks;
+  std::uint8_t* MarksOf(const MemoryRegion& region) const;
+  bool HaveMarksFor(const MemoryMap& map);
+  bool MakeBlock(const MemoryRegion& region, Word index, bool* falls_through);
+  void Unlink(const MemoryRegion& region, std::size_t number);
+  void ForgetEntries(const MemoryRegion& region, std::uint64_t from, std::uint64_t to);
+
+  bool enabled_;
+  std::uint16_t heat_[1u << kHeatBits] = {};
+  std::vector<CompiledBlock> blocks_;
+  std::vector<bool> alive_;
+  std::size_t live_blocks_ = 0;
+  std::unique_ptr<Marks> marks_;
+  CodeArea area_;
+  std::vector<std::uint8_t> scratch_;
+  // A start whose blocks were thrown away this often (code that rewrites
+  // itself) runs without compiling from then on.
+  std::unordered_map<Word, unsigned> rebuilds_;
+  std::uint64_t blocks_made_ = 0;
+  std::uint64_t area_flushes_ = 0;
+};
+
+/// The simulator's one code cache.
+extern CodeCache code_cache;
+
+}  // namespace tirrel
