@@ -166,12 +166,15 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   void EmitStep(Word p, const Decoded& d) {
     switch (d.op) {
       case Op::kSlli: lea(G(d.rd), ptr[G64(d.rs1) + G64(d.rs1)]); break;
-      case Op::kSrli: mov(eax, G(d.rs1)); shr(eax, 1); mov(G(d.rd), eax); break;
-      case Op::kSub: mov(eax, G(d.rs1)); sub(eax, G(d.rs2)); mov(G(d.rd), eax); break;
-      case Op::kAdd: mov(eax, G(d.rs1)); add(eax, G(d.rs2)); mov(G(d.rd), eax); break;
-      case Op::kXor: mov(eax, G(d.rs1)); xor_(eax, G(d.rs2)); mov(G(d.rd), eax); break;
-      case Op::kOr: mov(eax, G(d.rs1)); or_(eax, G(d.rs2)); mov(G(d.rd), eax); break;
-      case Op::kAnd: mov(eax, G(d.rs1)); and_(eax, G(d.rs2)); mov(G(d.rd), eax); break;
+      case Op::kSrli:
+        if (d.rd != d.rs1) mov(G(d.rd), G(d.rs1));
+        shr(G(d.rd), 1);
+        break;
+      case Op::kSub: EmitArithmetic(d, &Xbyak::CodeGenerator::sub, false); break;
+      case Op::kAdd: EmitArithmetic(d, &Xbyak::CodeGenerator::add, true); break;
+      case Op::kXor: EmitArithmetic(d, &Xbyak::CodeGenerator::xor_, true); break;
+      case Op::kOr: EmitArithmetic(d, &Xbyak::CodeGenerator::or_, true); break;
+      case Op::kAnd: EmitArithmetic(d, &Xbyak::CodeGenerator::and_, true); break;
       case Op::kAddi: lea(G(d.rd), ptr[G64(d.rs1) + d.imm]); break;
       case Op::kSgti: case Op::kSeqi: case Op::kSgei: case Op::kSlti: case Op::kSnei: case Op::kSlei:
         EmitSet(d);
@@ -194,6 +197,24 @@ class BlockEmitter : public Xbyak::CodeGenerator {
         EmitJumpExit(p);
         break;
       default: break;  // kNothing, kLwDiscard (its access is counted with the stretch)
+    }
+  }
+
+  // rd := rs1 op rs2, in rd itself where the registers allow.
+  using Operation = void (Xbyak::CodeGenerator::*)(const Xbyak::Operand&, const Xbyak::Operand&);
+  void EmitArithmetic(const Decoded& d, Operation operation, bool commutes) {
+    const Reg32 rd = G(d.rd), rs1 = G(d.rs1), rs2 = G(d.rs2);
+    if (d.rd == d.rs1) {
+      (this->*operation)(rd, rs2);
+    } else if (d.rd != d.rs2) {
+      mov(rd, rs1);
+      (this->*operation)(rd, rs2);
+    } else if (commutes) {
+      (this->*operation)(rd, rs1);
+    } else {
+      mov(eax, rs1);
+      (this->*operation)(eax, rs2);
+      mov(rd, eax);
     }
   }
 

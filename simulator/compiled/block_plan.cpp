@@ -1,23 +1,24 @@
 #include "compiled/block_plan.h"
 
-#include <algorithm>
 
 namespace tirrel {
 namespace {
 
-bool Uses(const BlockPlan& plan, unsigned guest) {
-  return std::find(plan.guests.begin(), plan.guests.end(), guest) != plan.guests.end();
-}
-
 // Gives each register of `d` a place; false when there are not enough.
-bool TakeRegisters(BlockPlan& plan, const Decoded& d, unsigned guest_registers) {
-  std::vector<unsigned> fresh;
-  for (unsigned g : RegistersOf(d)) {
-    if (!Uses(plan, g) && std::find(fresh.begin(), fresh.end(), g) == fresh.end()) fresh.push_back(g);
+bool TakeRegisters(BlockPlan& plan, std::uint32_t& used, const Decoded& d, unsigned guest_registers) {
+  const StepRegisters registers = RegistersOf(d);
+  std::uint32_t fresh = 0;
+  for (unsigned k = 0; k < registers.count; ++k) fresh |= std::uint32_t{1} << registers.r[k];
+  fresh &= ~used;
+  if (plan.guests.size() + static_cast<unsigned>(__builtin_popcount(fresh)) > guest_registers) return false;
+  for (unsigned k = 0; k < registers.count; ++k) {
+    const unsigned guest = registers.r[k];
+    const std::uint32_t bit = std::uint32_t{1} << guest;
+    if (fresh & bit) plan.guests.push_back(guest);
+    fresh &= ~bit;
+    used |= bit;
+    plan.written[guest] |= Writes(d, guest);
   }
-  if (plan.guests.size() + fresh.size() > guest_registers) return false;
-  plan.guests.insert(plan.guests.end(), fresh.begin(), fresh.end());
-  for (unsigned g = 1; g < kRegisterCount; ++g) plan.written[g] |= Writes(d, g);
   return true;
 }
 
@@ -33,19 +34,20 @@ bool EndsBlock(const BlockPlan& plan, const Decoded& d, Word at) {
 
 }  // namespace
 
-std::vector<unsigned> RegistersOf(const Decoded& d) {
+StepRegisters RegistersOf(const Decoded& d) {
   const OperationColumns& columns = ColumnsOf(d.op);
-  std::vector<unsigned> registers;
+  StepRegisters registers{};
+  auto add = [&registers](unsigned guest) { registers.r[registers.count++] = guest; };
   switch (columns.reads) {
     case Reads::kNone: break;
-    case Reads::kRs1: registers = {d.rs1}; break;
-    case Reads::kRs1Rs2: registers = {d.rs1, d.rs2}; break;
-    case Reads::kRs1Rd: registers = {d.rs1, d.rd}; break;
+    case Reads::kRs1: add(d.rs1); break;
+    case Reads::kRs1Rs2: add(d.rs1); add(d.rs2); break;
+    case Reads::kRs1Rd: add(d.rs1); add(d.rd); break;
   }
   switch (columns.writes) {
     case Writes::kNone: break;
-    case Writes::kRd: registers.push_back(d.rd); break;
-    case Writes::kLink: registers.push_back(kReturnRegister); break;
+    case Writes::kRd: add(d.rd); break;
+    case Writes::kLink: add(kReturnRegister); break;
   }
   return registers;
 }
@@ -74,9 +76,15 @@ bool BlockPlan::WorthCompiling() const {
 BlockPlan PlanBlock(const MemoryRegion& region, Word index, unsigned guest_registers) {
   BlockPlan plan;
   plan.start = region.base + index;
+  plan.steps.reserve(kMaxBlockSteps);
+  std::uint32_t used = 0;  // a bit per guest register that has a place
   for (Word i = index; i < region.decoded_size; ++i) {
     if (plan.steps.size() == kMaxBlockSteps) {
       plan.end = PlanEnd::kStepLimit;
+      break;
+    }
+    if (i != index && region.entries[i].op == Op::kCompiled) {
+      plan.end = PlanEnd::kBlockStart;  // that block goes on from here
       break;
     }
     const Decoded d = DecodeWord(region.words[i]);
@@ -84,7 +92,7 @@ BlockPlan PlanBlock(const MemoryRegion& region, Word index, unsigned guest_regis
       plan.end = PlanEnd::kNotCompiled;
       break;
     }
-    if (!TakeRegisters(plan, d, guest_registers)) {
+    if (!TakeRegisters(plan, used, d, guest_registers)) {
       plan.end = PlanEnd::kRegisters;
       break;
     }

@@ -19,6 +19,7 @@ enum class PlanEnd : std::uint8_t {
   kRegisters,    // the next word needs one guest register more than the host has
   kNotCompiled,  // the next word is an operation blocks do not compile
   kNoEntries,    // the words with decoded entries end
+  kBlockStart,   // another block starts at the next word
 };
 
 struct BlockPlan {
@@ -47,8 +48,12 @@ struct BlockPlan {
 inline constexpr Word kMaxBlockSteps = 128;
 
 /// The guest registers a decoded step reads or writes (from the columns of
-/// the operation list), R0 included.
-std::vector<unsigned> RegistersOf(const Decoded& d);
+/// the operation list), R0 included; some may repeat.
+struct StepRegisters {
+  unsigned count;
+  unsigned r[3];
+};
+StepRegisters RegistersOf(const Decoded& d);
 /// Whether the step writes `guest`.
 bool Writes(const Decoded& d, unsigned guest);
 

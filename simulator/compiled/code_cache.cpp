@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <cstdio>
 
 #include "compiled/block_compiler.h"
 #include "compiled/block_plan.h"
@@ -24,21 +26,25 @@ bool Covers(const CompiledBlock& block, Word address) { return address - block.s
 
 }  // namespace
 
-// A mark per word with a decoded entry: some block was made from it.
+// A mark per word with a decoded entry: some block was made from it; and
+// per page the number of live blocks made from its words.
 struct CodeCache::Marks {
   struct Array {
     std::uint8_t* marks = nullptr;
     std::uint32_t size = 0;
+    std::vector<std::uint32_t> blocks_in_page;
     ~Array() { std::free(marks); }
     bool Fit(std::uint32_t words) {
       if (words == size && (marks || words == 0)) return true;
       std::free(marks);
       size = words;
       marks = words ? static_cast<std::uint8_t*>(std::calloc(words, 1)) : nullptr;
+      blocks_in_page.assign((words + kPageWords - 1) >> kPageShift, 0);
       return marks || words == 0;
     }
   };
   Array eprom, ram;
+  Array& Of(const MemoryRegion& region) { return region.base == 0 ? eprom : ram; }
 };
 
 CodeCache::CodeCache() : enabled_(std::getenv(kNoCompileVariable) == nullptr), area_(kCodeAreaBytes) {
@@ -71,9 +77,13 @@ void CodeCache::PrepareFrame(BlockFrame& frame) const {
 
 void CodeCache::CompileAt(const MemoryRegion& region, Word index) {
   const Word start = region.base + index;
-  heat_[HeatSlot(start)] = 0;
+  heat_changed_ = true;
   bool falls_through = false;
-  if (!MakeBlock(region, index, &falls_through) || !falls_through) return;
+  const Made made = MakeBlock(region, index, &falls_through);
+  heat_[HeatSlot(start)] = made == Made::kBlock        ? 0
+                           : made == Made::kNotWorthIt ? kRetryNotWorthIt
+                                                       : kRetryRebuilt;
+  if (made != Made::kBlock || !falls_through) return;
   // The next word runs whenever this block runs to its end: it becomes
   // hot at its next arrival, so that long straight code is compiled in
   // one pass, block after block.
@@ -81,17 +91,17 @@ void CodeCache::CompileAt(const MemoryRegion& region, Word index) {
   heat_[HeatSlot(after)] = kHotCount - 1;
 }
 
-bool CodeCache::MakeBlock(const MemoryRegion& region, Word index, bool* falls_through) {
-  if (!Enabled() || region.entries[index].op == Op::kCompiled) return false;
+CodeCache::Made CodeCache::MakeBlock(const MemoryRegion& region, Word index, bool* falls_through) {
+  if (!Enabled() || region.entries[index].op == Op::kCompiled) return Made::kNotWorthIt;
   const Word start = region.base + index;
   const auto found = rebuilds_.find(start);
-  if (found != rebuilds_.end() && found->second >= kMaxRebuilds) return false;
-  if (!HaveMarksFor(CurrentMemoryMap())) return false;
+  if (found != rebuilds_.end() && found->second >= kMaxRebuilds) return Made::kRebuiltTooOften;
+  if (!HaveMarksFor(CurrentMemoryMap())) return Made::kNotWorthIt;
   const BlockPlan plan = PlanBlock(region, index, HostGuestRegisters());
-  if (!plan.WorthCompiling()) return false;
+  if (!plan.WorthCompiling()) return Made::kNotWorthIt;
   if (scratch_.empty()) scratch_.resize(kScratchBytes);
   const std::size_t size = EmitBlock(plan, scratch_.data(), scratch_.size());
-  if (size == 0) return false;
+  if (size == 0) return Made::kNotWorthIt;
   const std::uint8_t* code = area_.Add(scratch_.data(), size);
   if (!code && !area_.Refused()) {
     // Full: start afresh. What is still hot comes back at its next
@@ -102,7 +112,7 @@ bool CodeCache::MakeBlock(const MemoryRegion& region, Word index, bool* falls_th
   }
   if (!code) {
     if (area_.Refused()) ForgetAll();
-    return false;
+    return Made::kNotWorthIt;
   }
   const CompiledBlock block{start, plan.steps_count(), reinterpret_cast<BlockCode>(const_cast<std::uint8_t*>(code))};
   const auto number = static_cast<std::int32_t>(blocks_.size());
@@ -111,13 +121,15 @@ bool CodeCache::MakeBlock(const MemoryRegion& region, Word index, bool* falls_th
   ++live_blocks_;
   std::uint8_t* const marks = MarksOf(region);
   std::fill(marks + index, marks + index + block.steps, std::uint8_t{1});
+  std::vector<std::uint32_t>& blocks_in_page = marks_->Of(region).blocks_in_page;
   for (Word page = index >> kPageShift; page <= (index + block.steps - 1) >> kPageShift; ++page) {
     region.page_flags[page] |= kPageCompiled;
+    ++blocks_in_page[page];
   }
   region.entries[index] = Decoded{Op::kCompiled, 0, 0, 0, number};
   ++blocks_made_;
   *falls_through = plan.FallsThrough();
-  return true;
+  return Made::kBlock;
 }
 
 // Takes the block out: its entry runs as a plain instruction again.
@@ -128,6 +140,11 @@ void CodeCache::Unlink(const MemoryRegion& region, std::size_t number) {
   if (entry.op == Op::kCompiled && entry.imm == static_cast<std::int32_t>(number)) entry.op = Op::kUndecoded;
   std::uint8_t* const marks = MarksOf(region);
   std::fill(marks + first, marks + first + block.steps, std::uint8_t{0});
+  // A page without blocks makes its stores cheap again.
+  std::vector<std::uint32_t>& blocks_in_page = marks_->Of(region).blocks_in_page;
+  for (Word page = first >> kPageShift; page <= (first + block.steps - 1) >> kPageShift; ++page) {
+    if (--blocks_in_page[page] == 0) region.page_flags[page] &= static_cast<std::uint8_t>(~kPageCompiled);
+  }
   alive_[number] = false;
   --live_blocks_;
 }
@@ -198,6 +215,9 @@ void CodeCache::WordsChanged(Word first, std::uint64_t count) {
 
 void CodeCache::ForgetAll() {
   rebuilds_.clear();
+  // Starts put back for not being compiled may be compiled now.
+  if (heat_changed_) std::fill(std::begin(heat_), std::end(heat_), std::int16_t{0});
+  heat_changed_ = false;
   const MemoryMap map = CurrentMemoryMap();
   if (live_blocks_ != 0) {
     for (std::size_t n = 0; n < blocks_.size(); ++n) {
@@ -207,6 +227,11 @@ void CodeCache::ForgetAll() {
     }
   }
   if (!blocks_.empty()) {
+    if (marks_) {
+      for (Marks::Array* array : {&marks_->eprom, &marks_->ram}) {
+        std::fill(array->blocks_in_page.begin(), array->blocks_in_page.end(), 0u);
+      }
+    }
     for (const MemoryRegion* region : {&map.eprom, &map.ram}) {
       if (!region->page_flags) continue;
       for (Word page = 0; page < (region->decoded_size + kPageWords - 1) >> kPageShift; ++page) {

@@ -38,8 +38,8 @@ class CodeCache final : public CodeWatcher {
 
   /// A run arrived at `pc`, where no block starts: true when that made it
   /// hot. Targets share slots of the table; as arrivals at compiled
-  /// starts are not counted, a shared slot only makes a block come
-  /// earlier, never later.
+  /// starts are not counted, a shared slot makes a block come earlier;
+  /// only a start that could not be compiled puts its slot back.
   bool CountArrival(Word pc) { return ++heat_[HeatSlot(pc)] >= kHotCount; }
 
   /// Compiles the block that starts at word `index` of the region (its
@@ -78,18 +78,25 @@ class CodeCache final : public CodeWatcher {
 
  private:
   static constexpr unsigned kHeatBits = 14;
-  static constexpr std::uint16_t kHotCount = 32;
+  static constexpr std::int16_t kHotCount = 32;
+  // Arrivals before a start that could not be compiled is tried again: a
+  // block not worth it may become so after stores; one that was rebuilt
+  // too often hardly will.
+  static constexpr std::int16_t kRetryNotWorthIt = kHotCount - 1024;
+  static constexpr std::int16_t kRetryRebuilt = kHotCount - 30000;
   static unsigned HeatSlot(Word pc) { return (pc * 0x9E3779B1u) >> (32 - kHeatBits); }
 
   struct Marks;
   std::uint8_t* MarksOf(const MemoryRegion& region) const;
   bool HaveMarksFor(const MemoryMap& map);
-  bool MakeBlock(const MemoryRegion& region, Word index, bool* falls_through);
+  enum class Made { kBlock, kNotWorthIt, kRebuiltTooOften };
+  Made MakeBlock(const MemoryRegion& region, Word index, bool* falls_through);
   void Unlink(const MemoryRegion& region, std::size_t number);
   void ForgetEntries(const MemoryRegion& region, std::uint64_t from, std::uint64_t to);
 
   bool enabled_;
-  std::uint16_t heat_[1u << kHeatBits] = {};
+  std::int16_t heat_[1u << kHeatBits] = {};
+  bool heat_changed_ = false;  // some slot was set, not only counted
   std::vector<CompiledBlock> blocks_;
   std::vector<bool> alive_;
   std::size_t live_blocks_ = 0;

@@ -60,9 +60,9 @@ inline constexpr std::uint32_t kPageWords = std::uint32_t{1} << kPageShift;
 inline constexpr std::uint8_t kPageDecoded = 1;   // some entry of the page may be decoded
 inline constexpr std::uint8_t kPageCompiled = 2;  // compiled code was made from some word of it
 
-/// Learns of every store into a page whose flag is set (the code cache):
-/// it forgets the decoded entries of those words and drops the compiled
-/// code made from them.
+/// Learns of stores into words whose page holds compiled code, and of every
+/// fill and clearing of memory (the code cache): it forgets the decoded
+/// entries of those words and drops the compiled code made from them.
 class CodeWatcher {
  public:
   virtual void WordsChanged(Word first, std::uint64_t count) = 0;
@@ -88,7 +88,15 @@ struct MemoryRegion {
   bool HasEntry(Word address) const { return address - base < decoded_size; }
   /// The part that has decoded entries, as a region of its own.
   MemoryRegion DecodedPart() const { return {base, decoded_size, words, entries, decoded_size, page_flags}; }
-  bool PageHoldsCode(std::uint32_t index) const { return page_flags[index >> kPageShift] != 0; }
+  /// After a store into word `index`: in a page with decoded entries the
+  /// word's entry is forgotten; in a page with compiled code the watcher
+  /// drops what was made from the word.
+  void NoteStore(std::uint32_t index, CodeWatcher* watcher) const {
+    const std::uint8_t flags = page_flags[index >> kPageShift];
+    if (flags == 0) return;
+    entries[index].op = Op::kUndecoded;
+    if (flags & kPageCompiled) watcher->WordsChanged(base + index, 1);
+  }
 };
 
 /// The memory map, written once: which addresses are mapped and where
@@ -112,19 +120,19 @@ struct MemoryMap {
     return kUnmappedWord;
   }
 
-  /// A store into a page with code tells the watcher, so that
+  /// A store forgets what was decoded or compiled from the word, so that
   /// self-modifying code runs as it would one Step at a time; stores
   /// outside the map are dropped.
   void Store(Word address, Word value) const {
     if (IsEpromAddress(address)) {
       eprom.words[address] = value;
-      if (eprom.PageHoldsCode(address)) watcher->WordsChanged(address, 1);
+      eprom.NoteStore(address, watcher);
       return;
     }
     const Word index = RamIndex(address);
     if (IsRamWindowAddress(address) && index < ram.size) {
       ram.words[index] = value;
-      if (ram.PageHoldsCode(index)) watcher->WordsChanged(address, 1);
+      ram.NoteStore(index, watcher);
     }
   }
 };
