@@ -63,13 +63,18 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     FindInnerTargets();
     L(top_);
     for (Word p = 0; p < n(); ++p) {
-      if (inner_targets_[p]) {
+      if (p > 0 && inner_targets_[p]) {
         Account(p);
         L(*inner_targets_[p]);
+        known_ = false;  // other paths arrive here
       }
       EmitStep(p, plan_.steps[p]);
+      if (known_ && Writes(plan_.steps[p], known_base_)) known_ = false;
     }
-    if (plan_.end != PlanEnd::kControl || IsHalt(plan_.steps.back().op)) Leave(plan_.after());
+    if (plan_.end != PlanEnd::kControl || IsHalt(plan_.steps.back().op) ||
+        IsBranch(plan_.steps.back().op)) {
+      Leave(plan_.after());
+    }
     L(exit_);
     LeaveBlock();
     for (const std::function<void()>& snippet : cold_) snippet();
@@ -84,20 +89,24 @@ class BlockEmitter : public Xbyak::CodeGenerator {
 
   Label& NewLabel() { return labels_.emplace_back(); }
 
-  // Where a branch inside the block goes when it lands further on in the
-  // same block: there the code jumps forward instead of leaving.
-  Label* InnerTarget(Word p, const Decoded& d) {
+  // The position a taken branch at `p` lands on, or n() when that lies
+  // outside the block.
+  Word TargetPosition(Word p, const Decoded& d) const {
     const Word q = BranchTarget(plan_.AddressOf(p), d.imm) - plan_.start;
-    return q > p && q < n() ? inner_targets_[q] : nullptr;
+    return q < n() ? q : n();
   }
 
+  // Every position that a branch of the block lands on gets a label:
+  // further on, the code jumps forward; at or before the branch, it goes
+  // round again while a whole block's steps are left.
   void FindInnerTargets() {
     inner_targets_.assign(n(), nullptr);
-    for (Word p = 0; p + 1 < n(); ++p) {
+    inner_targets_[0] = &top_;
+    for (Word p = 0; p < n(); ++p) {
       const Decoded& d = plan_.steps[p];
-      if (!IsBranch(d.op) || d.rs1 == 0) continue;
-      const Word q = BranchTarget(plan_.AddressOf(p), d.imm) - plan_.start;
-      if (q > p && q < n() && !inner_targets_[q]) inner_targets_[q] = &NewLabel();
+      if (!IsBranch(d.op) || (d.op == Op::kBnez && d.rs1 == 0)) continue;
+      const Word q = TargetPosition(p, d);
+      if (q < n() && !inner_targets_[q]) inner_targets_[q] = &NewLabel();
     }
   }
 
@@ -181,13 +190,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
         break;
       case Op::kLw: EmitLoad(d); break;
       case Op::kSw: EmitStore(p, d); break;
-      case Op::kBeqz: case Op::kBnez:
-        if (p + 1 == n()) {
-          EmitLastBranch(d);
-        } else {
-          EmitSideExit(p, d);
-        }
-        break;
+      case Op::kBeqz: case Op::kBnez: EmitBranch(p, d); break;
       case Op::kHaltIfZero: case Op::kHaltUnlessZero: EmitHalt(p, d); break;
       case Op::kJr: Account(n()); mov(eax, G(d.rs1)); EmitJumpExit(p); break;
       case Op::kJalr:
@@ -212,9 +215,9 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     } else if (commutes) {
       (this->*operation)(rd, rs1);
     } else {
-      mov(eax, rs1);
-      (this->*operation)(eax, rs2);
-      mov(rd, eax);
+      mov(ecx, rs1);
+      (this->*operation)(ecx, rs2);
+      mov(rd, ecx);
     }
   }
 
@@ -230,23 +233,38 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   void EmitSet(const Decoded& d) {
     cmp(G(d.rs1), d.imm);
     switch (d.op) {
-      case Op::kSgti: setg(al); break;
-      case Op::kSeqi: sete(al); break;
-      case Op::kSgei: setge(al); break;
-      case Op::kSlti: setl(al); break;
-      case Op::kSnei: setne(al); break;
-      default: setle(al); break;
+      case Op::kSgti: setg(cl); break;
+      case Op::kSeqi: sete(cl); break;
+      case Op::kSgei: setge(cl); break;
+      case Op::kSlti: setl(cl); break;
+      case Op::kSnei: setne(cl); break;
+      default: setle(cl); break;
     }
-    movzx(G(d.rd), al);
+    movzx(G(d.rd), cl);
   }
 
   // eax the address less kRamBase, which is the RAM index when it is
-  // below the RAM's size; else jumps to `other`.
+  // below the RAM's size; else jumps to `other`. An access through the
+  // same register and offset as the one before (with nothing between that
+  // changed either) finds that in eax already: only the test is left, as
+  // the out-of-line paths leave eax at $FFFFFFFF.
   void BeginAccess(const Decoded& d, Label& other) {
-    lea(eax, ptr[G64(d.rs1) + d.imm]);
-    sub(eax, kRamBase);
+    if (!(known_ && known_base_ == d.rs1 && known_offset_ == d.imm)) {
+      lea(eax, ptr[G64(d.rs1) + d.imm]);
+      sub(eax, kRamBase);
+    }
     cmp(eax, Field32(kRamField + kSizeField));
     jae(other);
+    known_ = true;
+    known_base_ = d.rs1;
+    known_offset_ = d.imm;
+  }
+
+  // Out of line: eax the address again, for the EPROM or no memory.
+  void BeginOtherAccess(const Decoded& d) { lea(eax, ptr[G64(d.rs1) + d.imm]); }
+  void EndOtherAccess(Label& back) {
+    mov(eax, 0xFFFFFFFF);
+    jmp(back);
   }
 
   void EmitLoad(const Decoded& d) {
@@ -256,17 +274,18 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     BeginAccess(d, other);
     mov(to, dword[RegionPointer(kRamField, kWordsField) + rax * 4]);
     L(back);
-    cold_.push_back([this, &other, &back, to] {
+    if (d.rd == d.rs1) known_ = false;
+    cold_.push_back([this, &other, &back, to, d] {
       Label& unmapped = NewLabel();
       L(other);
-      add(eax, kRamBase);
+      BeginOtherAccess(d);
       cmp(eax, kEpromWords - 1);
       ja(unmapped);
       mov(to, dword[RegionPointer(kEpromField, kWordsField) + rax * 4]);
-      jmp(back);
+      EndOtherAccess(back);
       L(unmapped);
       mov(to, 0xFFFFFFFF);
-      jmp(back);
+      EndOtherAccess(back);
     });
   }
 
@@ -306,17 +325,20 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     const Word after = plan_.AddressOf(p) + 1;
     const Word uncounted = p + 1 - counted_;
     const Word uncounted_accesses = accesses_before_[p + 1] - accesses_before_[counted_];
-    cold_.push_back([this, &other, &ram_code, &back, value, after, uncounted, uncounted_accesses] {
+    cold_.push_back([this, &other, &ram_code, &back, value, after, uncounted, uncounted_accesses, d] {
       Label& ram_hit = NewLabel();
       Label& hit = NewLabel();
+      Label& other_back = NewLabel();
       L(ram_code);
       CheckPage(kRamField, kRamMarksField, back, ram_hit);
       L(other);
-      add(eax, kRamBase);
+      BeginOtherAccess(d);
       cmp(eax, kEpromWords - 1);
-      ja(back);  // unmapped
+      ja(other_back);  // unmapped
       mov(dword[RegionPointer(kEpromField, kWordsField) + rax * 4], value);
-      CheckPage(kEpromField, kEpromMarksField, back, hit);
+      CheckPage(kEpromField, kEpromMarksField, other_back, hit);
+      L(other_back);
+      EndOtherAccess(back);
       L(ram_hit);
       add(eax, kRamBase);
       L(hit);
@@ -329,22 +351,44 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     });
   }
 
-  // A branch inside the block: when taken, jump further on in the block
-  // or leave after this step.
-  void EmitSideExit(Word p, const Decoded& d) {
-    if (d.rs1 == 0) return;  // BNEZ R0 is never taken; BEQZ R0 ends blocks
+  // A branch: when taken, jump further on in the block, go round again
+  // from an earlier position, or leave.
+  void EmitBranch(Word p, const Decoded& d) {
+    const bool always = d.op == Op::kBeqz && d.rs1 == 0;
+    if (d.rs1 == 0 && !always) return;  // BNEZ R0 is never taken
+    const Word q = TargetPosition(p, d);
+    if (p + 1 == n() && q == n()) return EmitLastBranch(d);
     Account(p + 1);
-    Label* inner = InnerTarget(p, d);
-    Label& taken = inner ? *inner : NewLabel();
-    test(G(d.rs1), G(d.rs1));
-    if (d.op == Op::kBeqz) jz(taken); else jnz(taken);
-    if (inner) return;
     const Word target = BranchTarget(plan_.AddressOf(p), d.imm);
+    if (q <= p) return EmitGoingRound(d, *inner_targets_[q], target, always);
+    Label& taken = q < n() ? *inner_targets_[q] : NewLabel();
+    if (always) {
+      jmp(taken);
+    } else {
+      test(G(d.rs1), G(d.rs1));
+      if (d.op == Op::kBeqz) jz(taken); else jnz(taken);
+    }
+    if (q < n()) return;
     cold_.push_back([this, &taken, target] {
       L(taken);
       mov(eax, target);
       jmp(exit_);
     });
+  }
+
+  // A branch back to `again`: taken, it goes round while the block's steps
+  // are left, else leaves for its target. The loop takes one jump a pass.
+  void EmitGoingRound(const Decoded& d, Label& again, Word target, bool always) {
+    Label& not_taken = NewLabel();
+    if (!always) {
+      test(G(d.rs1), G(d.rs1));
+      if (d.op == Op::kBeqz) jnz(not_taken); else jz(not_taken);
+    }
+    cmp(r14d, n());
+    jae(again);
+    mov(eax, target);
+    jmp(exit_);
+    L(not_taken);
   }
 
   // A branch to its own address: taken, the block leaves with pc on it and
@@ -369,34 +413,16 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     });
   }
 
+  // The last step, a branch out of the block: leave for its target or
+  // for the next word.
   void EmitLastBranch(const Decoded& d) {
-    const bool on_zero = d.op == Op::kBeqz;
     const Word target = BranchTarget(plan_.after() - 1, d.imm);
-    const bool always = d.rs1 == 0 && on_zero;
-    const bool never = d.rs1 == 0 && !on_zero;
-    if (never) return Leave(plan_.after());
-    if (plan_.LoopsOnItself()) {
-      Label& fall = NewLabel();
-      Account(n());
-      if (!always) {
-        test(G(d.rs1), G(d.rs1));
-        if (on_zero) jnz(fall); else jz(fall);
-      }
-      cmp(r14d, n());
-      jae(top_);
-      mov(eax, plan_.start);
-      jmp(exit_);
-      L(fall);
-      mov(eax, plan_.after());
-      jmp(exit_);
-      return;
-    }
-    if (always) return Leave(target);
+    if (d.rs1 == 0) return Leave(target);  // BEQZ R0: always taken
     Account(n());
     mov(eax, plan_.after());
     mov(ecx, target);
     test(G(d.rs1), G(d.rs1));
-    if (on_zero) cmovz(eax, ecx); else cmovnz(eax, ecx);
+    if (d.op == Op::kBeqz) cmovz(eax, ecx); else cmovnz(eax, ecx);
     jmp(exit_);
   }
 
@@ -406,10 +432,15 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   Label top_;
   Label exit_;
   std::list<Label> labels_;
-  std::vector<Label*> inner_targets_;  // per position, or null
+  std::vector<Label*> inner_targets_;  // per position that a branch lands on, or null
   std::map<std::size_t, int> kept_;    // RAM field to host register
   Word counted_ = 0;                   // steps before this position are counted
   std::vector<std::function<void()>> cold_;
+  // eax holds the RAM index of known_base_ + known_offset_, or a value
+  // that fails the RAM test.
+  bool known_ = false;
+  unsigned known_base_ = 0;
+  std::int32_t known_offset_ = 0;
 };
 
 }  // namespace

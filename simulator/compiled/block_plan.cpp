@@ -22,15 +22,17 @@ bool TakeRegisters(BlockPlan& plan, std::uint32_t& used, const Decoded& d, unsig
   return true;
 }
 
-// A jump, a branch or halt that is always taken, or a branch back to the
-// start ends the block; other branches and halts leave it only when taken.
-bool EndsBlock(const BlockPlan& plan, const Decoded& d, Word at) {
+// A jump or a branch or halt that is always taken ends the block; other
+// branches and halts leave it, or go round inside it, only when taken.
+bool EndsBlock(const Decoded& d) {
   if (d.op == Op::kJr || d.op == Op::kJalr) return true;
-  if (IsHalt(d.op)) return d.op == Op::kHaltIfZero && d.rs1 == 0;
-  if (!IsBranch(d.op)) return false;
-  const bool always = d.op == Op::kBeqz && d.rs1 == 0;
-  return always || BranchTarget(at, d.imm) == plan.start;
+  return (d.op == Op::kBeqz || d.op == Op::kHaltIfZero) && d.rs1 == 0;
 }
+
+// A plan may run into the start of another block: one too short to be
+// worth a block goes on, so that an outer loop takes its inner loop in;
+// longer ones end there.
+constexpr Word kStepsBeforeOtherBlocks = 4;
 
 }  // namespace
 
@@ -61,16 +63,18 @@ bool Writes(const Decoded& d, unsigned guest) {
   return false;
 }
 
-bool BlockPlan::LoopsOnItself() const {
-  if (steps.empty()) return false;
-  const Decoded& last = steps.back();
-  if (!IsBranch(last.op) || (last.op == Op::kBnez && last.rs1 == 0)) return false;
-  return BranchTarget(after() - 1, last.imm) == start;
+bool BlockPlan::LoopsInside() const {
+  for (Word p = 0; p < steps_count(); ++p) {
+    const Decoded& d = steps[p];
+    if (!IsBranch(d.op) || (d.op == Op::kBnez && d.rs1 == 0)) continue;
+    if (BranchTarget(AddressOf(p), d.imm) - start <= p) return true;
+  }
+  return false;
 }
 
 bool BlockPlan::WorthCompiling() const {
   if (steps.empty() || IsHalt(steps.front().op)) return false;
-  return steps.size() >= 4 || LoopsOnItself();
+  return steps.size() >= 4 || LoopsInside();
 }
 
 BlockPlan PlanBlock(const MemoryRegion& region, Word index, unsigned guest_registers) {
@@ -83,7 +87,7 @@ BlockPlan PlanBlock(const MemoryRegion& region, Word index, unsigned guest_regis
       plan.end = PlanEnd::kStepLimit;
       break;
     }
-    if (i != index && region.entries[i].op == Op::kCompiled) {
+    if (plan.steps.size() >= kStepsBeforeOtherBlocks && region.entries[i].op == Op::kCompiled) {
       plan.end = PlanEnd::kBlockStart;  // that block goes on from here
       break;
     }
@@ -97,9 +101,19 @@ BlockPlan PlanBlock(const MemoryRegion& region, Word index, unsigned guest_regis
       break;
     }
     plan.steps.push_back(d);
-    if (EndsBlock(plan, d, region.base + i)) {
+    if (EndsBlock(d)) {
       plan.end = PlanEnd::kControl;
       break;
+    }
+  }
+  // A block cut at a limit or at another block's start does not end in a
+  // branch that leaves it forward: the next block then starts at the branch
+  // and holds both of its ways, instead of blocks made later at its target
+  // doubling the next one, and the next.
+  if ((plan.FallsThrough() || plan.end == PlanEnd::kBlockStart) && plan.steps.size() > 1) {
+    const Decoded& last = plan.steps.back();
+    if (IsBranch(last.op) && BranchTarget(plan.after() - 1, last.imm) - plan.start >= plan.steps_count()) {
+      plan.steps.pop_back();
     }
   }
   return plan;

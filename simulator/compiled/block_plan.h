@@ -14,12 +14,12 @@ namespace tirrel {
 
 /// Why a plan ends where it ends.
 enum class PlanEnd : std::uint8_t {
-  kControl,      // a jump, a branch or halt that is always taken, a branch back to the start
+  kControl,      // a jump, a branch or halt that is always taken
   kStepLimit,    // the most steps a block may have
   kRegisters,    // the next word needs one guest register more than the host has
   kNotCompiled,  // the next word is an operation blocks do not compile
   kNoEntries,    // the words with decoded entries end
-  kBlockStart,   // another block starts at the next word
+  kBlockStart,   // another block starts at the next word, after enough steps
 };
 
 struct BlockPlan {
@@ -33,11 +33,11 @@ struct BlockPlan {
   Word after() const { return start + steps_count(); }
   Word AddressOf(Word position) const { return start + position; }
 
-  /// The last step is a branch back to the start, taken unless its
-  /// register says otherwise: the block then loops on itself.
-  bool LoopsOnItself() const;
+  /// Some branch may go back to its own position or an earlier one: the
+  /// block then loops inside itself.
+  bool LoopsInside() const;
   /// A call costs about as much as a few steps: short blocks pay only when
-  /// they loop on themselves, and no block starts with a halt.
+  /// they loop inside themselves, and no block starts with a halt.
   bool WorthCompiling() const;
   /// Control falls out of the block's end into the next word: that word
   /// is as hot as the block.
@@ -45,7 +45,7 @@ struct BlockPlan {
 };
 
 /// The most steps of one block.
-inline constexpr Word kMaxBlockSteps = 128;
+inline constexpr Word kMaxBlockSteps = 1024;
 
 /// The guest registers a decoded step reads or writes (from the columns of
 /// the operation list), R0 included; some may repeat.

@@ -18,7 +18,7 @@ namespace {
 // Address space for machine code; pages are only used as code is written.
 constexpr std::size_t kCodeAreaBytes = std::size_t{32} << 20;
 // Room for the machine code of the largest block.
-constexpr std::size_t kScratchBytes = std::size_t{64} << 10;
+constexpr std::size_t kScratchBytes = std::size_t{512} << 10;
 constexpr unsigned kMaxRebuilds = 2;
 constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32;
 
@@ -78,6 +78,14 @@ void CodeCache::PrepareFrame(BlockFrame& frame) const {
 void CodeCache::CompileAt(const MemoryRegion& region, Word index) {
   const Word start = region.base + index;
   heat_changed_ = true;
+  // A word inside a block is reached plainly where a run begins inside
+  // it (runs are cut into chunks): only a start that stays hot much
+  // longer gets a block of its own.
+  const std::uint8_t* const marks = MarksOf(region);
+  if (marks && marks[index] && deferred_.insert(start).second) {
+    heat_[HeatSlot(start)] = kRetryInsideBlock;
+    return;
+  }
   bool falls_through = false;
   const Made made = MakeBlock(region, index, &falls_through);
   heat_[HeatSlot(start)] = made == Made::kBlock        ? 0
@@ -215,6 +223,7 @@ void CodeCache::WordsChanged(Word first, std::uint64_t count) {
 
 void CodeCache::ForgetAll() {
   rebuilds_.clear();
+  deferred_.clear();
   // Starts put back for not being compiled may be compiled now.
   if (heat_changed_) std::fill(std::begin(heat_), std::end(heat_), std::int16_t{0});
   heat_changed_ = false;

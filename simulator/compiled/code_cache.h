@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "compiled/block_frame.h"
@@ -84,6 +85,7 @@ class CodeCache final : public CodeWatcher {
   // too often hardly will.
   static constexpr std::int16_t kRetryNotWorthIt = kHotCount - 1024;
   static constexpr std::int16_t kRetryRebuilt = kHotCount - 30000;
+  static constexpr std::int16_t kRetryInsideBlock = kHotCount - 2048;
   static unsigned HeatSlot(Word pc) { return (pc * 0x9E3779B1u) >> (32 - kHeatBits); }
 
   struct Marks;
@@ -106,6 +108,8 @@ class CodeCache final : public CodeWatcher {
   // A start whose blocks were thrown away this often (code that rewrites
   // itself) runs without compiling from then on.
   std::unordered_map<Word, unsigned> rebuilds_;
+  // Starts inside blocks that became hot once and wait to become so again.
+  std::unordered_set<Word> deferred_;
   std::uint64_t blocks_made_ = 0;
   std::uint64_t area_flushes_ = 0;
 };

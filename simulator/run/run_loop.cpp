@@ -11,6 +11,7 @@
 
 #include <cstring>
 
+#include "compiled/block_plan.h"
 #include "compiled/code_cache.h"
 #include "machine/core.h"
 #include "machine/memory.h"
@@ -96,10 +97,13 @@ void RunInRegion(RunState& s, const MemoryRegion& region) {
     goto *kHandlers[static_cast<unsigned>(d.op)];                     \
   } while (0)
 
-  // An arrival at word `index`, which may make it hot.
+  // An arrival at word `index`, which may make it hot. Near the end of a
+  // run arrivals do not count: blocks made there could not be entered, and
+  // runs cut into chunks would spread new starts over long code.
 #define ARRIVE(index)                                                 \
   do {                                                                \
-    if (kCompile && ip->op != Op::kCompiled && cache.CountArrival(region.base + (index))) { \
+    if (kCompile && left >= kMaxBlockSteps && ip->op != Op::kCompiled && \
+        cache.CountArrival(region.base + (index))) {                  \
       cache.CompileAt(region, index);                                 \
     }                                                                 \
   } while (0)
