@@ -22,7 +22,7 @@ constexpr std::size_t kScratchBytes = std::size_t{512} << 10;
 constexpr unsigned kMaxRebuilds = 2;
 constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32;
 
-bool Covers(const CompiledBlock& block, Word address) { return address - block.start < block.steps; }
+bool BlockCovers(const CompiledBlock& block, Word address) { return address - block.start < block.steps; }
 
 }  // namespace
 
@@ -68,6 +68,14 @@ std::uint8_t* CodeCache::MarksOf(const MemoryRegion& region) const {
 bool CodeCache::HaveMarksFor(const MemoryMap& map) {
   if (!marks_) marks_ = std::make_unique<Marks>();
   return marks_->eprom.Fit(map.eprom.decoded_size) && marks_->ram.Fit(map.ram.decoded_size);
+}
+
+bool CodeCache::Covers(Word address) const {
+  const MemoryMap map = CurrentMemoryMap();
+  const MemoryRegion* region = map.RegionOf(address);
+  if (!region || !region->HasEntry(address) || !marks_) return false;
+  const std::uint8_t* const marks = MarksOf(*region);
+  return marks && marks[address - region->base] != 0;
 }
 
 void CodeCache::PrepareFrame(BlockFrame& frame) const {
@@ -171,7 +179,7 @@ void CodeCache::ForgetEntries(const MemoryRegion& region, std::uint64_t from, st
         if (!marks[i]) continue;
         const Word address = region.base + static_cast<Word>(i);
         for (std::size_t n = 0; n < blocks_.size(); ++n) {
-          if (!alive_[n] || !Covers(blocks_[n], address)) continue;
+          if (!alive_[n] || !BlockCovers(blocks_[n], address)) continue;
           const CompiledBlock& block = blocks_[n];
           low = dropped ? std::min(low, block.start) : block.start;
           high = dropped ? std::max(high, block.start + block.steps) : block.start + block.steps;

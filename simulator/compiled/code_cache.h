@@ -72,6 +72,8 @@ class CodeCache final : public CodeWatcher {
   std::uint64_t BlocksMade() const { return blocks_made_; }
   std::size_t LiveBlocks() const { return live_blocks_; }
   std::uint64_t block_runs = 0;
+  /// Whether a live block was made from the word at `address`.
+  bool Covers(Word address) const;
   /// Times the code area was full and emptied.
   std::uint64_t AreaFlushes() const { return area_flushes_; }
   /// Lowers the code area's size (tests of a full area).

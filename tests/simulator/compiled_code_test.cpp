@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -175,6 +177,7 @@ class CompiledCodeTest : public SimulatorTest {
   }
   void TearDown() override {
     tirrel::code_cache.SetEnabled(true);
+    tirrel::code_cache.SetCodeAreaLimit(SIZE_MAX);
     SimulatorTest::TearDown();
   }
 
@@ -724,6 +727,102 @@ TEST_F(CompiledCodeTest, CompiledAccessesAtTheEdgesOfTheMapGiveTheStateOfSingleS
       }
     }
   }
+}
+
+// A loop of `words` instructions from `base` on that runs for ever:
+// arithmetic on R1 to R6, a forward branch every 16 words, a store and a
+// load of a RAM data word (R8) every 64, and a jump back through R29.
+void LoadLongLoop(Word base, Word words) {
+  for (Word n = 0; n + 1 < words; ++n) {
+    const unsigned a = 1 + n % 6, b = 1 + (n * 3 + 1) % 6, c = 1 + (n * 5 + 2) % 6;
+    Word word;
+    if (n % 64 == 32) {
+      word = immediate_form(kOpLw, 8, a, n % 16);
+    } else if (n % 64 == 48) {
+      word = immediate_form(kOpSw, 8, b, n % 16);
+    } else if (n % 16 == 15) {
+      word = immediate_form(kOpBnez, a, 0, 1);
+    } else {
+      const Word shapes[] = {register_form(kFnAdd, b, c, a), immediate_form(kOpAddi, b, a, n % 97 + 1),
+                             register_form(kFnXor, b, c, a), register_form(kFnSub, b, c, a)};
+      word = shapes[n % 4];
+    }
+    mem_write(base + n, word);
+  }
+  mem_write(base + words - 1, immediate_form(kOpJr, 29));
+  machine.pc = static_cast<std::int32_t>(base);
+  machine.reg[29] = base;
+  machine.reg[8] = kRam + 0x80000;
+}
+
+struct LongLoopCase {
+  const char* name;
+  Word base, words;
+};
+
+// The heat table finds every block of a long hot loop, which is compiled
+// block after block once its start is hot: then every word of it is in a
+// block, and the state is that of single steps.
+TEST_F(CompiledCodeTest, EveryWordOfALongHotLoopIsCompiled) {
+  const Watchdog watchdog(0);  // fixed cases
+  if (!tirrel::code_cache.Enabled()) GTEST_SKIP() << "no block compiler on this host";
+  const LongLoopCase cases[] = {{"200000 words in RAM", kRam, 200000},
+                                {"60000 words across the EPROM", 0x100, 60000}};
+  for (const LongLoopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Word steps = 40 * c.words;
+    tirrel::dlx_init();
+    tirrel::dlx_reset();
+    LoadLongLoop(c.base, c.words);
+    Steps(steps);
+    const Machine reference = TakeSnapshot({{kRam + 0x80000, 16}});
+
+    tirrel::dlx_init();
+    tirrel::dlx_reset();
+    LoadLongLoop(c.base, c.words);
+    tirrel::RunSteps(steps);
+    EXPECT_EQ(TakeSnapshot({{kRam + 0x80000, 16}}), reference);
+    Word missing = 0;
+    for (Word a = c.base; a < c.base + c.words; ++a) missing += !tirrel::code_cache.Covers(a);
+    EXPECT_EQ(missing, 0u);
+    // Few blocks, each of many steps.
+    EXPECT_LT(tirrel::code_cache.LiveBlocks(), c.words / 100);
+  }
+}
+
+// A code area too small for a hot loop: every block is dropped when it is
+// full, and what is hot is compiled again, with the state of single steps
+// after every chunk.
+TEST_F(CompiledCodeTest, AFullCodeAreaIsEmptiedAndHotCodeCompiledAgain) {
+  const Watchdog watchdog(0);  // a fixed case
+  if (!tirrel::code_cache.Enabled()) GTEST_SKIP() << "no block compiler on this host";
+  constexpr Word kWords = 3000;  // three blocks, of which one fits at a time
+  const Word chunks[] = {100000, 3333, 40000, 777, 60000};
+  tirrel::dlx_init();
+  tirrel::dlx_reset();
+  LoadLongLoop(kRam + 0x100, kWords);
+  std::vector<Machine> reference;
+  for (Word chunk : chunks) {
+    Steps(chunk);
+    reference.push_back(TakeSnapshot({{kRam + 0x80000, 16}}));
+  }
+
+  tirrel::code_cache.SetCodeAreaLimit(12 << 10);
+  tirrel::dlx_init();
+  tirrel::dlx_reset();
+  LoadLongLoop(kRam + 0x100, kWords);
+  const std::uint64_t flushes = tirrel::code_cache.AreaFlushes();
+  for (std::size_t k = 0; k < std::size(chunks); ++k) {
+    SCOPED_TRACE(testing::Message() << "chunk " << k);
+    tirrel::RunSteps(chunks[k]);
+    EXPECT_EQ(TakeSnapshot({{kRam + 0x80000, 16}}), reference[k]);
+  }
+  EXPECT_GT(tirrel::code_cache.AreaFlushes(), flushes + 1);
+  // Blocks made after the last flush still run.
+  EXPECT_GT(tirrel::code_cache.LiveBlocks(), 0u);
+  const std::uint64_t runs = tirrel::code_cache.block_runs;
+  tirrel::RunSteps(5000);
+  EXPECT_GT(tirrel::code_cache.block_runs, runs);
 }
 
 // With the compiler off nothing is compiled, and the results are the same.
