@@ -7,11 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "diagnostics/exit_status.h"
 #include "diagnostics/messages.h"
 
 namespace {
-
-constexpr int kExitUsage = 0;
 
 // Options come before the two file names: scanning stops at the first word
 // that is not an option, so an option written after the names is an error.

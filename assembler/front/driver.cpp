@@ -13,6 +13,7 @@
 #include "model/block_kind.h"
 #include "front/command_line.h"
 #include "front/file_identity.h"
+#include "diagnostics/exit_status.h"
 #include "diagnostics/global.h"
 #include "front/include_search.h"
 #include "front/lexer.h"
@@ -24,13 +25,6 @@
 #include "diagnostics/source_place.h"
 
 namespace {
-
-constexpr int kExitFileFailure = 10;  // a file that cannot be opened or written
-constexpr int kExitComplete = 1;      // a complete run ends with 1, not 0
-
-// Listing modes of ShowMakros.
-constexpr int kListDump = 1;
-constexpr int kListLabels = 2;
 
 [[noreturn]] void FileFailure(const char* format, const char* name) {
   std::fprintf(stderr, format, name);

@@ -17,7 +17,7 @@ int arg_number = 0;
 char argument[kMaxArguments][kArgWidth];
 unsigned long translated_arg[kMaxArguments];
 
-char akt_makro_name[kNameWidth + 1] = {'M', 'A', 'I', 'N'};
+char akt_makro_name[kNameWidth + 1] = "";  // MAIN's name from StartBuilding on
 char pre_makro_name[kNameWidth + 1] = "";
 Makro* akt_makro = nullptr;
 long akt_block_nr = -1;
@@ -42,16 +42,6 @@ constexpr int kConstantRemarkSlot = 3;
 constexpr std::size_t kArgTextWidth = kArgWidth - 1;
 
 Makro* main_makro = nullptr;  // MAIN's element in makros
-
-// The last character read from the source, to tell whether an included file
-// ended with a line end.
-char last_input_byte = '\n';
-
-// The file being read, and what src_line_number counted before its first
-// line: the running count goes on through included files, a file's own
-// line numbers start at 1.
-int scan_file = 0;
-long scan_line_offset = 0;
 
 // Where the statement being read began; its lines are made there even when
 // its arguments go on over further lines.
@@ -166,61 +156,6 @@ void CallMacro(const char* word) {
 
 }  // namespace
 
-int ReadSourceChunk(std::FILE* in, char* buffer, int max) {
-  std::size_t n = std::fread(buffer, 1, static_cast<std::size_t>(max), in);
-  if (n == 0) return std::ferror(in) ? -1 : 0;
-  if (!std::memchr(buffer, '\r', n)) {
-    last_input_byte = buffer[n - 1];
-    return static_cast<int>(n);
-  }
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    char c = buffer[i];
-    if (c == '\r' && i + 1 < n && buffer[i + 1] == '\n') continue;
-    if (c == '\r' && i + 1 == n) {
-      // The pair may straddle two reads: look at the next byte.
-      int next = std::getc(in);
-      if (next == '\n') c = '\n';
-      else if (next != EOF) std::ungetc(next, in);
-    }
-    buffer[kept++] = c;
-  }
-  last_input_byte = buffer[kept - 1];
-  return static_cast<int>(kept);
-}
-
-char ForgetLastInputByte() {
-  char before = last_input_byte;
-  last_input_byte = '\n';
-  return before;
-}
-
-void RestoreLastInputByte(char byte) { last_input_byte = byte; }
-
-bool InputEndedWithLineEnd() { return last_input_byte == '\n'; }
-
-SourcePlace ScanPlace() {
-  SourcePlace place;
-  place.file = scan_file;
-  place.line = static_cast<std::int32_t>(src_line_number - scan_line_offset);
-  place.count = static_cast<std::int32_t>(src_line_number);
-  return place;
-}
-
-SourcePlace EnterSourceFile(int file) {
-  SourcePlace include_line = ScanPlace();
-  scan_file = file;
-  scan_line_offset = src_line_number - 1;
-  return include_line;
-}
-
-void ResumeSourceFile(const SourcePlace& include_line) {
-  scan_file = include_line.file;
-  scan_line_offset = src_line_number - include_line.line;
-}
-
-void EndScanning() { SetScanning(nullptr); }
-
 void StartBuilding() {
   CopyText(akt_makro_name, kNameWidth, kMainName);
   pre_makro_name[0] = '\0';
@@ -232,11 +167,8 @@ void StartBuilding() {
   akt_befehl_name[0] = '\0';
   akt_befehl = nullptr;
   src_line_number = 1;
-  scan_file = 0;
-  scan_line_offset = 0;
+  StartSourceInput();
   statement_place = ScanPlace();
-  KeepOnlyMainSource();
-  SetScanning(ScanPlace);
   arg_list_anzahl = arg_number = 0;
   ForgetMakroIndex();
   ForgetProgramSizes();

@@ -9,13 +9,12 @@
 #include "model/befehl.h"
 #include "model/block.h"
 #include "front/lexer.h"
+#include "front/source_input.h"
 #include "model/makro.h"
+#include "diagnostics/exit_status.h"
 #include "diagnostics/message_numbers.h"
 #include "diagnostics/source_place.h"
 #include "model/textfield.h"
-
-/// Exit status when the scanner's input machinery fails.
-constexpr int kExitScannerFailure = 2;
 
 // Building state: the macro and block being filled and the address counter.
 extern char akt_makro_name[kNameWidth + 1];
@@ -31,28 +30,6 @@ extern int pre_read_label;
 extern int append_rem;  ///< a comment on this source line joins the last line's remark
 extern char akt_befehl_name[kNameWidth + 1];
 extern const Befehl* akt_befehl;
-
-/// Reads up to `max` bytes of source into `buffer`, dropping the carriage
-/// return of every CR LF pair. Returns the count (0 at the end), or -1 on a
-/// read error.
-int ReadSourceChunk(std::FILE* in, char* buffer, int max);
-/// Before a new input is read: it counts as ending with a line end until a
-/// character of it has been read. Returns the last character read before.
-char ForgetLastInputByte();
-/// Back to an earlier input: its last character read, as Forget returned it.
-void RestoreLastInputByte(char byte);
-/// Whether the last character read was a line end.
-bool InputEndedWithLineEnd();
-
-/// Where the scanner reads now: the file and its line.
-SourcePlace ScanPlace();
-/// Reading goes on in the included file `file`, from its first line.
-/// Returns the place of the include line, to go back to.
-SourcePlace EnterSourceFile(int file);
-/// Back in the including file, on its include line.
-void ResumeSourceFile(const SourcePlace& include_line);
-/// The main source has ended: diagnostics no longer name the scanner's place.
-void EndScanning();
 
 // Argument collection.
 void StartBuilding();

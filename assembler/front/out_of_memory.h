@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-constexpr int kExitOutOfMemory = 99;
+#include "diagnostics/exit_status.h"
 
 /// From now on a failed allocation ends the process through OutOfMemory;
 /// `code_file` is emptied then.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -71,6 +72,24 @@ class AssemblerSlips : public ::testing::Test {
 
   testsupport::RunResult Morwen(const std::vector<std::string>& args) const {
     return morwenrun::RunMorwenIn(dir_, args);
+  }
+
+  // The run with fclose failing for the files whose path holds `name`.
+  testsupport::RunResult MorwenWithFailingClose(const std::string& name,
+                                                const std::vector<std::string>& args) const {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::vector<std::string> line = {
+        "/usr/bin/env", std::string("LD_PRELOAD=") + FAIL_CLOSE_SHIM, "FAIL_CLOSE_OF=" + name,
+        // The sanitizers' runtime does not come first when another library
+        // is preloaded; it works all the same.
+        std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+            "verify_asan_link_order=0",
+        MORWEN_BIN};
+    line.insert(line.end(), args.begin(), args.end());
+    testsupport::RunOptions options;
+    options.cwd = dir_;
+    options.input_from_null = true;
+    return testsupport::Run(line, options);
   }
 
   void ExpectRun(const SlipCase& c) {
@@ -179,6 +198,32 @@ TEST_F(AssemblerSlips, AnOutputThatCannotBeWrittenEndsWithTen) {
        kLexed + "Outputting the labels before translation starts.\n", kFull, {}, {"out.cod"}},
   };
   for (const SlipCase& c : cases) ExpectRun(c);
+}
+
+// A file system may take every byte and report the failure only when the
+// file is closed: the run must fail then too, and never say it finished.
+TEST_F(AssemblerSlips, AnOutputWhoseCloseFailsEndsWithTen) {
+  const struct {
+    const char* what;
+    std::string failing;  // the output whose close fails
+    std::vector<std::string> args;
+  } cases[] = {
+      {"code file", "out.cod", {"-v", "prog.s", "out.cod"}},
+      {"dump", "dump.txt", {"-v", "-d", "dump.txt", "-l", "labels.txt", "prog.s", "out.cod"}},
+      {"label list", "labels.txt", {"-v", "-d", "dump.txt", "-l", "labels.txt", "prog.s", "out.cod"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrepareFiles();
+    const auto control = MorwenWithFailingClose("no such file", c.args);
+    EXPECT_EQ(control.exit_code, 1) << control.err;
+    EXPECT_NE(control.out.find("Finished!"), std::string::npos);
+    const auto run = MorwenWithFailingClose(c.failing, c.args);
+    EXPECT_EQ(run.exit_code, 10);
+    EXPECT_EQ(run.err, "Cannot write " + c.failing + " !\n");
+    EXPECT_EQ(run.out.find("Finished!"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadFileBytes(Path("prog.s")), kProgram);
+  }
 }
 
 }  // namespace
