@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "model/block_kind.h"
+#include "diagnostics/comma_note.h"
 #include "diagnostics/global.h"
 #include "front/lexer_build.h"
 #include "model/program_size.h"
@@ -44,8 +45,14 @@ constexpr std::size_t kArgTextWidth = kArgWidth - 1;
 Makro* main_makro = nullptr;  // MAIN's element in makros
 
 // Where the statement being read began; its lines are made there even when
-// its arguments go on over further lines.
+// its arguments go on over further lines, and its errors name it.
 SourcePlace statement_place;
+// Where the header of the macro being defined began.
+SourcePlace macro_header_place;
+// The line with the first comma among the operands of the instruction or
+// call being read, and of the one before it.
+SourcePlace comma_now;
+SourcePlace comma_before;
 
 bool InMain() { return akt_makro == main_makro; }
 
@@ -169,6 +176,8 @@ void StartBuilding() {
   src_line_number = 1;
   StartSourceInput();
   statement_place = ScanPlace();
+  comma_now = comma_before = SourcePlace();
+  ForgetCommaOperands();
   arg_list_anzahl = arg_number = 0;
   ForgetMakroIndex();
   ForgetProgramSizes();
@@ -190,9 +199,28 @@ void StoreArgument(const char* text) {
   ++arg_number;
 }
 
+void StatementError(int number, const char* text) {
+  const PlaceScope statement(DiagnosticPlace{statement_place, -1});
+  verbose_error(number, text, src_line_number);
+}
+
+void MacroNotFinished() {
+  const PlaceScope header(DiagnosticPlace{macro_header_place, -1});
+  verbose_error(kErrorMacroNotFinished, akt_makro_name, src_line_number);
+}
+
+void StoreOperand(const char* text) {
+  if (!comma_now.Known() && std::strchr(text, ',')) {
+    comma_now = ScanPlace();
+    RecordCommaOperand(statement_place, comma_now);
+    SetCommaInSight(comma_now);
+  }
+  StoreArgument(text);
+}
+
 void EvaluateArgument(const char* text) {
   if (!EvaluateValue(text, &translated_arg[arg_number]))
-    verbose_error(kErrorUndefinedValue, text, src_line_number);
+    StatementError(kErrorUndefinedValue, text);
   StoreArgument(text);
 }
 
@@ -201,7 +229,7 @@ bool EvaluateReserveArgument(const char* text) {
     StoreArgument(text);
     return true;
   }
-  if (arg_number == 0) verbose_error(kErrorUndefinedValue, text, src_line_number);
+  if (arg_number == 0) StatementError(kErrorUndefinedValue, text);
   FillValueZero();
   return false;
 }
@@ -212,7 +240,7 @@ void EndReserveArguments(const char* text) {
 }
 
 void RequireAllArguments(const char* text) {
-  if (!AllArgumentsRead()) verbose_error(kErrorWrongArgument, text, src_line_number);
+  if (!AllArgumentsRead()) StatementError(kErrorWrongArgument, text);
 }
 
 void UnexpectedCharacter(const char* text) {
@@ -229,7 +257,7 @@ void StatementCutOffAtEnd(const char* word) {
 
 void IncludeStart() { statement_place = ScanPlace(); }
 
-void WrongArgument(const char* text) { verbose_error(kErrorWrongArgument, text, src_line_number); }
+void WrongArgument(const char* text) { StatementError(kErrorWrongArgument, text); }
 
 void SetPc() {
   std::uint32_t value = static_cast<std::uint32_t>(translated_arg[0]);
@@ -276,7 +304,8 @@ void CheckNoMacroOpen() {
 
 void MacroStart(const char* count_text) {
   const char* name = argument[0];
-  if (FindMakro(name)) verbose_error(kErrorMacroRedefined, name, src_line_number);
+  if (FindMakro(name)) StatementError(kErrorMacroRedefined, name);
+  macro_header_place = statement_place;
   const char* digit = count_text;
   while (*digit < '0' || *digit > '9') ++digit;  // the rule matched exactly one digit
   CopyText(pre_makro_name, kNameWidth, akt_makro_name);
@@ -338,8 +367,7 @@ void ConstantStart(const char* text) {
 }
 
 void ConstantValue(const char* text) {
-  if (!EvaluateValue(text, &translated_arg[0]))
-    verbose_error(kErrorUndefinedValue, text, src_line_number);
+  if (!EvaluateValue(text, &translated_arg[0])) StatementError(kErrorUndefinedValue, text);
   char* remark = argument[kConstantRemarkSlot];
   std::size_t used = std::strlen(remark);
   CopyText(remark + used, kArgTextWidth - used, text);
@@ -400,6 +428,9 @@ void LineEnd() {
 
 void StatementWord(const char* word) {
   statement_place = ScanPlace();
+  comma_before = comma_now;
+  comma_now = SourcePlace();
+  SetCommaInSight(comma_before);
   CopyText(akt_befehl_name, kNameWidth, word);
   if (!IsKind(akt_block, BlockKind::kProgram)) {
     if (!akt_block) verbose_warn(kWarningNoBlockForStatement, word, src_line_number);

@@ -36,6 +36,9 @@ void StartBuilding();
 void ExpectArguments(int count);
 bool AllArgumentsRead();
 void StoreArgument(const char* text);
+/// An operand of an instruction or macro call: stored as an argument, and
+/// a comma in it is remembered for the note of the errors that follow.
+void StoreOperand(const char* text);
 /// Evaluates a value (number or label of MAIN) as the next argument; error 4.
 void EvaluateArgument(const char* text);
 /// Size and fill value of a reserve: false when the fill value is not a
@@ -46,6 +49,12 @@ void EndReserveArguments(const char* text);
 /// "*" or ":" among a statement's arguments: error 3 unless all are read.
 void RequireAllArguments(const char* text);
 [[noreturn]] void UnexpectedCharacter(const char* text);
+/// An error of the statement being read, named at the line it begins on
+/// (its text still gives the scanner's running line count).
+[[noreturn]] void StatementError(int number, const char* text);
+/// Error 10: the main source ended inside the definition whose header
+/// began at the line named.
+[[noreturn]] void MacroNotFinished();
 /// The main source ended before the statement of this word had all its
 /// values: error 11, naming the source's last line.
 [[noreturn]] void StatementCutOffAtEnd(const char* word);

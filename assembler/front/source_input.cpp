@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "diagnostics/comma_note.h"
 #include "front/lexer.h"
 
 namespace {
@@ -72,7 +73,10 @@ void ResumeSourceFile(const SourcePlace& include_line) {
   scan_line_offset = src_line_number - include_line.line;
 }
 
-void EndScanning() { SetScanning(nullptr); }
+void EndScanning() {
+  SetScanning(nullptr);
+  SetCommaInSight(SourcePlace());
+}
 
 void StartSourceInput() {
   scan_file = 0;

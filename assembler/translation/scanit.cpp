@@ -45,6 +45,22 @@ void WarnIfValueCut(const ProgZeile& line, const char* slot, unsigned long value
                      static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
 }
 
+// A value of 32768 .. 65535 fits the 16 bits but reads back negative from a
+// field that the processor sign-extends (an immediate, an offset): 40000
+// comes back as -25536.
+bool ReadsBackNegative(unsigned long value) {
+  const std::uint32_t word = static_cast<std::uint32_t>(value);
+  return word >= 0x8000u && word <= 0xFFFFu;
+}
+
+void WarnIfSignExtended(const ProgZeile& line, const char* slot, unsigned long value,
+                        unsigned long mask, const Befehl& befehl, int k) {
+  if (!warning || mask != dlx::kImmMask || !befehl.GetSigned(k) || !ReadsBackNegative(value))
+    return;
+  verbose_warn_value(kWarningSignExtended, slot, line.GetOrigin().count,
+                     static_cast<long>(static_cast<std::uint32_t>(value)));
+}
+
 void WarnIfDistanceCut(const ProgZeile& line, const char* label, std::uint32_t distance,
                        unsigned long mask) {
   const std::int32_t signed_distance = static_cast<std::int32_t>(distance);
@@ -177,6 +193,7 @@ ProgZeile& EncodeLine(Makro& owner, Block& holder, int line, unsigned long base,
       EncodeRelative(zeile, slot, makro, value, mask, address, base);
     } else {
       WarnIfValueCut(zeile, slot, value, mask);
+      WarnIfSignExtended(zeile, slot, value, mask, *befehl, k);
       zeile.AppendHexCode(value & mask);
       zeile.SetUbersetzt(1);
     }
