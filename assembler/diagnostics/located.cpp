@@ -44,5 +44,6 @@ void WriteLocated(const char* kind, int number, const std::string& message) {
   if (kind != msg::kLocatedError) return;
   const SourcePlace comma = CommaNoteFor(here);
   if (comma.Known())
-    std::fprintf(stderr, msg::kCommaNote, SourceFileName(comma.file), static_cast<long>(comma.line));
+    std::fprintf(stderr, msg::kCommaNote, SourceFileName(comma.file),
+                 static_cast<long>(comma.line));
 }

@@ -34,8 +34,9 @@ extern const char* const kLocatedError;   // "error"
 extern const char* const kLocatedWarning;  // "warning"
 /// One line per macro call level below a located diagnostic.
 extern const char* const kExpansionNote;
-/// Below a located error on a statement with an operand that holds a comma.
-extern const char* const kCommaNote;  // "%s:%ld: note: operands are separated by blanks, not commas\n"
+/// Below a located error on a statement with an operand that holds a comma:
+/// "%s:%ld: note: operands are separated by blanks, not commas\n".
+extern const char* const kCommaNote;
 
 // Which of the two arguments a message prints, and in which order.
 // The value V of a warning about a value follows the line number in the

@@ -212,13 +212,16 @@ TEST_F(AssemblerSlips, EachSlipEndsWithItsStatusAndLosesNoData) {
        "Cannot write folder/deep.s: it is an included file !\n"},
       {"an included file, verbose", {"-v", "main.s", "./part.s"}, 10, kStart,
        "Cannot write ./part.s: it is an included file !\n"},
-      {"an error after the include: the included file stays", {"-d", "dump.txt", "late.s", "out.cod"},
+      {"an error after the include: the included file stays",
+       {"-d", "dump.txt", "late.s", "out.cod"},
        14, "", "", {}, {"dump.txt", "out.cod"}},
-      {"a listing through a dangling link to the code file", {"-l", "dangling", "prog.s", "new.cod"},
+      {"a listing through a dangling link to the code file",
+       {"-l", "dangling", "prog.s", "new.cod"},
        10, "", "Cannot write dangling: it is the code file !\n", {"new.cod"}},
       {"a code file through a dangling link", {"-d", "new.cod", "prog.s", "dangling"}, 10, "",
        "Cannot write new.cod: it is the code file !\n", {"new.cod"}},
-      {"a program with includes, complete", {"-d", "dump.txt", "-l", "labels.txt", "main.s", "out.cod"},
+      {"a program with includes, complete",
+       {"-d", "dump.txt", "-l", "labels.txt", "main.s", "out.cod"},
        1, "", "", {}, {"labels.txt"}, {"dump.txt", "out.cod"}},
       // A folder is no source.
       {"a folder as input", {"-d", "dump.txt", "folder", "out.cod"}, 10, "",
@@ -279,7 +282,8 @@ TEST_F(AssemblerSlips, AnOutputWhoseCloseFailsEndsWithTen) {
   } cases[] = {
       {"code file", "out.cod", {"-v", "prog.s", "out.cod"}},
       {"dump", "dump.txt", {"-v", "-d", "dump.txt", "-l", "labels.txt", "prog.s", "out.cod"}},
-      {"label list", "labels.txt", {"-v", "-d", "dump.txt", "-l", "labels.txt", "prog.s", "out.cod"}},
+      {"label list", "labels.txt",
+       {"-v", "-d", "dump.txt", "-l", "labels.txt", "prog.s", "out.cod"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
