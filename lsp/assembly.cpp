@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver.h"
-#include "include_search.h"
+#include "front/driver.h"
+#include "front/include_search.h"
 #include "lsp_texts.h"
 
 namespace lsp {

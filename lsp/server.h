@@ -96,7 +96,7 @@ class Server {
   bool shut_down_ = false;
   bool exited_ = false;
   bool root_given_ = false;
-  int debounce_ms_ = 20;
+  int debounce_ms_ = 10;
   int time_limit_ms_ = 10000;
 
   std::map<std::string, Clock::time_point> due_;  // main sources waiting for an assembly

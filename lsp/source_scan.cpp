@@ -4,9 +4,9 @@
 
 #include <unordered_set>
 
-#include "befehl.h"
-#include "scanit.h"
-#include "textfield.h"
+#include "model/befehl.h"
+#include "translation/scanit.h"
+#include "model/textfield.h"
 
 namespace lsp {
 
