@@ -52,12 +52,14 @@
   //                compile on every run); without it the factory loads the
   //                .wasm file itself
   //   files        {name: Uint8Array or string} written into the work folder
+  //   name         the program's name, its argv[0] (as on a terminal)
   //   onStdout, onStderr   called with each piece written (Uint8Array)
   //   extra        properties set on the module before it starts
   async function instantiate(factory, options) {
     const settings = Object.assign(
       {
         noInitialRun: true,
+        thisProgram: options.name || 'program',
         print() {},
         printErr() {},
         // An exit ends the run, never the process or worker around it.

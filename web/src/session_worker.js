@@ -24,6 +24,7 @@ async function start({ args, files, wasmModule }) {
   let status = null;
   try {
     const program = await DlxProgramRun.instantiate(createTirrel, {
+      name: 'tirrel',
       wasmModule,
       files,
       onStdout: (bytes) => post('output', bytes),

@@ -7,7 +7,7 @@ const factories = { morwen: createMorwen, tirrel: createTirrel };
 onmessage = async (event) => {
   const { id, program, args, files, wasmModule } = event.data;
   try {
-    const result = await DlxProgramRun.runProgram(factories[program], args, { wasmModule, files });
+    const result = await DlxProgramRun.runProgram(factories[program], args, { name: program, wasmModule, files });
     postMessage(Object.assign({ id, ok: true }, result));
   } catch (error) {
     postMessage({ id, ok: false, error: String(error && error.message || error) });
