@@ -1,3 +1,3 @@
-#include "driver.h"
+#include "front/driver.h"
 
 int main(int argc, char* argv[]) { MorwenMain(argc, argv); }

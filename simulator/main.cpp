@@ -1,9 +1,9 @@
 #include <cstdio>
 
-#include "batch_command_line.h"
-#include "batch_main.h"
-#include "console.h"
-#include "startup.h"
+#include "batch/batch_command_line.h"
+#include "batch/batch_main.h"
+#include "console/console.h"
+#include "console/startup.h"
 
 int main(int argc, char** argv) {
   // Fully buffered: a screen leaves in one write, at the flush before the

@@ -1,6 +1,6 @@
 // The instruction table: its rows, their order in the list, the descriptor
 // accessors, and the fast lookup against the list search.
-#include "befehl.h"
+#include "model/befehl.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "block.h"
-#include "makro.h"
+#include "model/block.h"
+#include "model/makro.h"
 
 namespace {
 

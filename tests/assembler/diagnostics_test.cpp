@@ -5,8 +5,8 @@
 #include <string>
 
 #include "child_capture.h"
-#include "global.h"
-#include "messages.h"
+#include "diagnostics/global.h"
+#include "diagnostics/messages.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "befehl.h"
+#include "model/befehl.h"
 #include "child_capture.h"
-#include "driver.h"
-#include "makro.h"
-#include "messages.h"
+#include "front/driver.h"
+#include "model/makro.h"
+#include "diagnostics/messages.h"
 #include "run_process.h"
 
 namespace {

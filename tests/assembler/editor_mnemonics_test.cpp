@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "befehl.h"
+#include "model/befehl.h"
 
 namespace {
 

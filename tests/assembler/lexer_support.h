@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "befehl.h"
-#include "global.h"
-#include "lexer_build.h"
-#include "makro.h"
+#include "model/befehl.h"
+#include "diagnostics/global.h"
+#include "front/lexer_build.h"
+#include "model/makro.h"
 
 namespace lexertest {
 

@@ -1,6 +1,6 @@
 // The list container: positions, the cursor behind index access, copies and
 // the fatal error for a bad index.
-#include "liste.h"
+#include "model/liste.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "child_capture.h"
-#include "global.h"
-#include "located.h"
-#include "source_place.h"
+#include "diagnostics/global.h"
+#include "diagnostics/located.h"
+#include "diagnostics/source_place.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ TEST(LocatedDiagnostics, WarningsTakeTheLocatedFormOnlyWhenShown) {
 
 TEST(LocatedDiagnostics, AScopeNamesItsPlaceOnlyWhileItLasts) {
   SetMainSourceName("main.s");
-  SetScanning(false);
+  SetScanning(nullptr);
   EXPECT_FALSE(CurrentPlace().place.Known());
   {
     const PlaceScope outer(DiagnosticPlace{At(0, 4, 4), -1});

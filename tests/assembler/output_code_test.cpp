@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ausgabe.h"
+#include "output/ausgabe.h"
 #include "translate_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "listing.h"
+#include "output/listing.h"
 #include "translate_support.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Program lines and labels: constructors, the two append limits, equality.
-#include "progzeil.h"
+#include "model/progzeil.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 
 #include "child_capture.h"
-#include "global.h"
-#include "label.h"
+#include "diagnostics/global.h"
+#include "model/label.h"
 
 namespace {
 

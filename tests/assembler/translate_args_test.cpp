@@ -5,7 +5,7 @@
 #include <string>
 
 #include "lexer_support.h"
-#include "scanit.h"
+#include "translation/scanit.h"
 
 namespace {
 

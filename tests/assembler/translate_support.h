@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "befehl.h"
-#include "block.h"
+#include "model/befehl.h"
+#include "model/block.h"
 #include "child_capture.h"
-#include "global.h"
-#include "label.h"
+#include "diagnostics/global.h"
+#include "model/label.h"
 #include "lexer_support.h"
-#include "makro.h"
-#include "progzeil.h"
-#include "scanit.h"
+#include "model/makro.h"
+#include "model/progzeil.h"
+#include "translation/scanit.h"
 
 namespace translatetest {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "batch_command_line.h"
-#include "batch_error.h"
-#include "batch_plan.h"
-#include "batch_values.h"
+#include "batch/batch_command_line.h"
+#include "batch/batch_error.h"
+#include "batch/batch_plan.h"
+#include "batch/batch_values.h"
 #include "run_process.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "console/commands.h"
 #include "simulator_fixture.h"
 
 namespace tirrel_test {

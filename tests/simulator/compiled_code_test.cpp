@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "compiled_code.h"
-#include "loader.h"
+#include "console/commands.h"
+#include "compiled/compiled_code.h"
+#include "machine/loader.h"
 #include "machine_snapshot.h"
 #include "simulator_fixture.h"
 

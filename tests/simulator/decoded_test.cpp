@@ -2,7 +2,7 @@
 // operation as Step, for every form of every word.
 #include <gtest/gtest.h>
 
-#include "decoded.h"
+#include "machine/decoded.h"
 
 namespace tirrel_test {
 namespace {

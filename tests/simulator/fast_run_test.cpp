@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "commands.h"
+#include "console/commands.h"
 #include "machine_snapshot.h"
 #include "simulator_fixture.h"
 

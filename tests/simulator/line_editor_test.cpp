@@ -1,8 +1,8 @@
-#include "line_editor.h"
+#include "console/line_editor.h"
 
 #include <gtest/gtest.h>
 
-#include "console.h"
+#include "console/console.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "loader.h"
+#include "machine/loader.h"
 #include "run_process.h"
 #include "simulator_fixture.h"
 

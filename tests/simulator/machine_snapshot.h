@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "core.h"
-#include "memory.h"
+#include "machine/core.h"
+#include "machine/memory.h"
 
 namespace tirrel_test {
 

@@ -6,13 +6,13 @@
 
 #include <string>
 
-#include "console.h"
-#include "core.h"
-#include "disasm.h"
-#include "memory.h"
-#include "messages.h"
-#include "output.h"
-#include "screen.h"
+#include "console/console.h"
+#include "machine/core.h"
+#include "machine/disasm.h"
+#include "machine/memory.h"
+#include "machine/messages.h"
+#include "machine/output.h"
+#include "console/screen.h"
 
 namespace tirrel_test {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "messages.h"
+#include "diagnostics/messages.h"
 #include "morwen_run.h"
 #include "run_process.h"
 

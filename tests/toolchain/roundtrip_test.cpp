@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "befehl.h"
+#include "model/befehl.h"
 #include "run_process.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // One simulator session: the command loop of tirrel in a fresh instance.
 // The page posts the keys it gets; they wait here in a queue that the
-// console (simulator/console_web.cpp) reads and waits on. What the program
+// console (simulator/console/console_web.cpp) reads and waits on. What the program
 // writes goes to the page in the pieces it flushes.
 importScripts('program_run.js', 'tirrel.js');
 

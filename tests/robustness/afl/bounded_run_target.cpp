@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "console.h"
-#include "core.h"
-#include "startup.h"
+#include "console/console.h"
+#include "machine/core.h"
+#include "console/startup.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "loader.h"
-#include "memory.h"
-#include "output.h"
+#include "machine/loader.h"
+#include "machine/memory.h"
+#include "machine/output.h"
 
 namespace {
 

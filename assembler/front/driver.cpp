@@ -1,0 +1,191 @@
+// The driver: reads the command line, opens the files and runs the phases
+// of the assembler in their fixed order.
+#include "front/driver.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+#include "output/ausgabe.h"
+#include "model/befehl.h"
+#include "model/block_kind.h"
+#include "front/command_line.h"
+#include "front/file_identity.h"
+#include "diagnostics/global.h"
+#include "front/include_search.h"
+#include "front/lexer.h"
+#include "output/listing.h"
+#include "diagnostics/located.h"
+#include "diagnostics/messages.h"
+#include "front/out_of_memory.h"
+#include "translation/scanit.h"
+#include "diagnostics/source_place.h"
+
+namespace {
+
+constexpr int kExitFileFailure = 10;  // a file that cannot be opened or written
+constexpr int kExitComplete = 1;      // a complete run ends with 1, not 0
+
+// Listing modes of ShowMakros.
+constexpr int kListDump = 1;
+constexpr int kListLabels = 2;
+
+[[noreturn]] void FileFailure(const char* format, const char* name) {
+  std::fprintf(stderr, format, name);
+  std::exit(kExitFileFailure);
+}
+
+FILE* OpenInput(const char* name) {
+  FILE* input = std::fopen(name, "r");
+  if (!input || IsOpenFolder(input)) FileFailure(msg::kCannotOpen, name);
+  return input;
+}
+
+FILE* OutputFileOpen(const char* name) {
+  FILE* file = std::fopen(name, "w");
+  if (!file) FileFailure(msg::kCannotOpen, name);
+  return file;
+}
+
+// Everything written to the file so far has reached it, or the run fails.
+void CheckWritten(FILE* file, const char* name) {
+  if (std::fflush(file) != 0 || std::ferror(file)) FileFailure(msg::kCannotWrite, name);
+}
+
+FILE* OutputFileClose(FILE* file, const char* name) {
+  CheckWritten(file, name);
+  if (std::fclose(file) != 0) FileFailure(msg::kCannotWrite, name);
+  return nullptr;
+}
+
+// The output files of a run; a listing not asked for stays null.
+struct Outputs {
+  FILE* dump = nullptr;
+  FILE* labels = nullptr;
+  FILE* code = nullptr;
+};
+
+// The names of the listing files in the order in which they are created.
+std::array<const char*, 2> ListingsInOrder(const CommandLine& line) {
+  if (line.labels_first) return {line.label_name, line.dump_name};
+  return {line.dump_name, line.label_name};
+}
+
+// Checked before any output is created, so a refused run changes no file.
+// One name for both listings stays allowed: the label list then follows
+// the dump into the same file.
+void RefuseToOverwrite(const CommandLine& line, FILE* input) {
+  const std::array<const char*, 2> listings = ListingsInOrder(line);
+  for (const char* name : {listings[0], listings[1], line.output_name})
+    if (name && NamesOpenFile(name, input)) FileFailure(msg::kIsTheInputFile, name);
+  for (const char* name : listings)
+    if (name && NameTheSameFile(name, line.output_name)) FileFailure(msg::kIsTheCodeFile, name);
+}
+
+FILE* OpenListing(const char* name) { return name ? OutputFileOpen(name) : nullptr; }
+
+Outputs CreateOutputs(const CommandLine& line) {
+  Outputs files;
+  if (line.labels_first) {
+    files.labels = OpenListing(line.label_name);
+    files.dump = OpenListing(line.dump_name);
+  } else {
+    files.dump = OpenListing(line.dump_name);
+    files.labels = OpenListing(line.label_name);
+  }
+  files.code = OutputFileOpen(line.output_name);
+  return files;
+}
+
+void Progress(ProgressNumber number) {
+  if (verbose) f_verbose(number, "", 0);
+}
+
+// The first listing of a file; the file stays open for the second one.
+void WriteFirstListing(FILE* file, const char* name, ProgressNumber progress, int mode) {
+  Progress(progress);
+  ShowMakros(file, mode);
+  CheckWritten(file, name);
+}
+
+// Cuts a rewritten file to the length of what was written last.
+void CutAtPosition(FILE* file, const char* name) {
+  long end = std::ftell(file);
+  if (end < 0 || ftruncate(fileno(file), end) != 0) FileFailure(msg::kCannotWrite, name);
+}
+
+// The second listing replaces the first: it is written from the start of
+// the file over the first one, the file is cut to its length and closed, so
+// the file holds exactly what a freshly created one would. Closing and
+// creating the file anew instead would make some file systems (ext4) write
+// the first listing out to the disk at once, because the file was emptied
+// when it was opened, and emptying it would make them release and allocate
+// all its pages again; for a big program either took a large share of the
+// run. A file without positions (a pipe, a terminal) is written on, and
+// only a regular file is cut (a device such as /dev/null cannot be).
+FILE* ReplaceListing(FILE* file, const char* name, ProgressNumber progress, int mode) {
+  Progress(progress);
+  const bool seekable = std::fseek(file, 0, SEEK_SET) == 0;
+  ShowMakros(file, mode);
+  CheckWritten(file, name);
+  if (seekable && IsOpenRegularFile(file)) CutAtPosition(file, name);
+  return OutputFileClose(file, name);
+}
+
+void WriteCode(FILE* code, const char* name) {
+  Progress(kProgressCode);
+  if (!File_Output(code, 0)) FileFailure(msg::kCannotWrite, name);
+  CheckWritten(code, name);
+}
+
+}  // namespace
+
+void MorwenMain(int argc, char* argv[]) {
+  // The whole command line is checked, then the input opened, and only then
+  // are the outputs created, so a slip on the command line changes no file.
+  const CommandLine line = ReadCommandLine(argc, argv);
+  if (line.verbose) verbose = 1;
+  if (line.located) located = 1;
+  if (line.warnings) warning = 1;
+  for (const char* directory : line.include_directories) AddIncludeDirectory(directory);
+  FILE* input = OpenInput(line.input_name);
+  RefuseToOverwrite(line, input);
+  Outputs files = CreateOutputs(line);
+  InstallOutOfMemoryHandler(files.code);
+
+  Progress(kProgressDefiningInstructions);
+  DefineCommands();
+
+  SetMainSourceName(line.input_name);
+  yyin = input;
+  Progress(kProgressLexerWorking);
+  yylex();
+  Progress(kProgressLexerDone);
+
+  if (files.dump) WriteFirstListing(files.dump, line.dump_name, kProgressFirstDump, kListDump);
+  if (files.labels)
+    WriteFirstListing(files.labels, line.label_name, kProgressFirstLabels, kListLabels);
+
+  Progress(kProgressTranslating);
+  TranslateMakro(kMainName, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                 nullptr);
+  WriteCode(files.code, line.output_name);
+
+  // The listings of the translated program replace the first ones.
+  if (files.dump) files.dump = ReplaceListing(files.dump, line.dump_name, kProgressDump, kListDump);
+  if (files.labels)
+    files.labels = ReplaceListing(files.labels, line.label_name, kProgressLabels, kListLabels);
+  // Closed before the run says it finished: a failure may show only now.
+  files.code = OutputFileClose(files.code, line.output_name);
+
+  Progress(kProgressFinished);
+  if (input != stdin) std::fclose(input);
+  // Every output is written and every file closed. Releasing the program
+  // model node by node would take a large share of the run for a big
+  // source, and the end of the process returns the memory anyway, so the
+  // process ends here without running the destructors of the global lists.
+  std::fflush(nullptr);
+  _exit(kExitComplete);
+}
