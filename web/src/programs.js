@@ -13,6 +13,14 @@ export class Programs {
     this.jobs = new Map();
     this.nextJob = 1;
     this.tool = null;
+    // Workers start while the page loads, so that the first assembly and
+    // the first session do not wait for one.
+    this.toolWorker();
+    this.spareSession = this.newSessionWorker();
+  }
+
+  newSessionWorker() {
+    return new Worker(`${this.base}/session_worker.js`);
   }
 
   toolWorker() {
@@ -56,7 +64,9 @@ export class Programs {
   /// A fresh simulator session; see Session.
   async session(handlers) {
     const modules = await this.modules;
-    return new Session(new Worker(`${this.base}/session_worker.js`), modules.tirrel, handlers);
+    const worker = this.spareSession;
+    this.spareSession = this.newSessionWorker();
+    return new Session(worker, modules.tirrel, handlers);
   }
 }
 
