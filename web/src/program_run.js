@@ -9,7 +9,7 @@
 (function (root) {
   'use strict';
 
-  const kWorkFolder = '/work';
+  const kWorkFolder = '/files';
 
   // Sends what the program writes to file descriptor `fd` into `sink`, in
   // the pieces it writes them (the simulator writes a screen in one piece).
