@@ -33,7 +33,7 @@ namespace {
 }
 
 FILE* OpenInput(const char* name) {
-  FILE* input = std::fopen(name, "r");
+  FILE* input = OpenSource(name);
   if (!input || IsOpenFolder(input)) FileFailure(msg::kCannotOpen, name);
   return input;
 }
