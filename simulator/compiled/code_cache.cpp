@@ -170,7 +170,16 @@ void CodeCache::ForgetEntries(const MemoryRegion& region, std::uint64_t from, st
   to = std::min(to, std::uint64_t{region.decoded_size});
   bool dropped = false;
   Word low = 0, high = 0;  // the words of the dropped blocks
-  for (std::uint64_t page = from >> kPageShift; from < to; ++page) {
+  const std::uint8_t* const page_flags = region.page_flags;
+  const std::uint64_t last_page = (to - 1) >> kPageShift;
+  while (from < to) {
+    // Pages without flags hold nothing to forget: skip them in one go.
+    const std::uint64_t page = static_cast<std::uint64_t>(
+        std::find_if(page_flags + (from >> kPageShift), page_flags + last_page + 1,
+                     [](std::uint8_t flags) { return flags != 0; }) -
+        page_flags);
+    if (page > last_page) break;
+    from = std::max(from, page << kPageShift);
     const std::uint64_t page_end = std::min(to, (page + 1) << kPageShift);
     const std::uint8_t flags = region.page_flags[page];
     if (flags & kPageCompiled) {
@@ -189,12 +198,10 @@ void CodeCache::ForgetEntries(const MemoryRegion& region, std::uint64_t from, st
         }
       }
     }
-    if (flags) {
-      std::memset(static_cast<void*>(region.entries + from), 0, (page_end - from) * sizeof(Decoded));
-      // A page changed as a whole holds nothing decoded any more.
-      if (from == page << kPageShift && page_end == (page + 1) << kPageShift) {
-        region.page_flags[page] &= static_cast<std::uint8_t>(~kPageDecoded);
-      }
+    std::memset(static_cast<void*>(region.entries + from), 0, (page_end - from) * sizeof(Decoded));
+    // A page changed as a whole holds nothing decoded any more.
+    if (from == page << kPageShift && page_end == (page + 1) << kPageShift) {
+      region.page_flags[page] &= static_cast<std::uint8_t>(~kPageDecoded);
     }
     from = page_end;
   }
@@ -213,8 +220,12 @@ void CodeCache::ForgetEntries(const MemoryRegion& region, std::uint64_t from, st
 
 void CodeCache::WordsChanged(Word first, std::uint64_t count) {
   count = std::min(count, kAddressSpace);
+  if (!pages_flagged_) return;  // nothing was decoded or compiled
   const MemoryMap map = CurrentMemoryMap();
-  if (count == kAddressSpace) ForgetAll();
+  if (count == kAddressSpace) {
+    ForgetAll();
+    pages_flagged_ = false;  // the loop below clears every flag
+  }
   const std::uint64_t end = std::uint64_t{first} + count;
   for (const MemoryRegion* region : {&map.eprom, &map.ram}) {
     if (!region->entries) continue;

@@ -50,6 +50,9 @@ class CodeCache final : public CodeWatcher {
 
   const CompiledBlock& Block(std::int32_t number) const { return blocks_[static_cast<std::size_t>(number)]; }
 
+  /// A run begins: it may decode words, which flags their pages.
+  void RunBegins() { pages_flagged_ = true; }
+
   /// Fills the frame's marks for the blocks to use.
   void PrepareFrame(BlockFrame& frame) const;
   /// After a block returned with store_hit set: drops the blocks made from
@@ -101,6 +104,7 @@ class CodeCache final : public CodeWatcher {
   bool enabled_;
   std::int16_t heat_[1u << kHeatBits] = {};
   bool heat_changed_ = false;  // some slot was set, not only counted
+  bool pages_flagged_ = false;  // some page flag may be set since every word last changed
   std::vector<CompiledBlock> blocks_;
   std::vector<bool> alive_;
   std::size_t live_blocks_ = 0;

@@ -295,6 +295,7 @@ void RunWordWithoutEntry(RunState& s, const MemoryRegion& region) {
 template <bool kStopAtTarget, bool kStopAtHalt, bool kCompile>
 bool RunLoop(MachineState& machine, CodeCache& cache, Word count, Word target) {
   RunState s(machine, CurrentMemoryMap(), cache, count, target);
+  cache.RunBegins();
   while (s.left != 0 && !(kStopAtTarget && s.pc == target) && !s.halted) {
     const MemoryRegion* region = s.memory.RegionOf(s.pc);
     if (region && region->HasEntry(s.pc)) {
