@@ -43,7 +43,6 @@ constexpr std::size_t kRamField = offsetof(BlockFrame, memory) + offsetof(Memory
 constexpr std::size_t kWordsField = offsetof(MemoryRegion, words);
 constexpr std::size_t kEntriesField = offsetof(MemoryRegion, entries);
 constexpr std::size_t kFlagsField = offsetof(MemoryRegion, page_flags);
-constexpr std::size_t kSizeField = offsetof(MemoryRegion, size);
 
 bool AccessesMemory(Op op) { return op == Op::kLw || op == Op::kLwDiscard || op == Op::kSw; }
 
@@ -55,6 +54,8 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     for (int& h : host_) h = -1;
     for (std::size_t i = 0; i < plan.guests.size(); ++i) host_[plan.guests[i]] = kGuestHosts[i];
     accesses_before_.assign(n() + 1, 0);
+    unchecked_.assign(n(), false);
+    other_of_.assign(n(), nullptr);
     for (Word p = 0; p < n(); ++p) accesses_before_[p + 1] = accesses_before_[p] + AccessesMemory(plan.steps[p].op);
   }
 
@@ -188,7 +189,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
       case Op::kSgti: case Op::kSeqi: case Op::kSgei: case Op::kSlti: case Op::kSnei: case Op::kSlei:
         EmitSet(d);
         break;
-      case Op::kLw: EmitLoad(d); break;
+      case Op::kLw: EmitLoad(p, d); break;
       case Op::kSw: EmitStore(p, d); break;
       case Op::kBeqz: case Op::kBnez: EmitBranch(p, d); break;
       case Op::kHaltIfZero: case Op::kHaltUnlessZero: EmitHalt(p, d); break;
@@ -250,10 +251,9 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   // the out-of-line paths leave eax at $FFFFFFFF.
   void BeginAccess(const Decoded& d, Label& other) {
     if (!(known_ && known_base_ == d.rs1 && known_offset_ == d.imm)) {
-      lea(eax, ptr[G64(d.rs1) + d.imm]);
-      sub(eax, kRamBase);
+      lea(eax, ptr[G64(d.rs1) + (d.imm - static_cast<std::int32_t>(kRamBase))]);
     }
-    cmp(eax, Field32(kRamField + kSizeField));
+    cmp(eax, plan_.ram_words);
     jae(other);
     known_ = true;
     known_base_ = d.rs1;
@@ -267,25 +267,63 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     jmp(back);
   }
 
-  void EmitLoad(const Decoded& d) {
+  // The next access through the same register and offset, when only
+  // arithmetic that leaves the register alone and no label come between;
+  // else n(). It needs no test of its own: the out-of-line path of the
+  // access at `p` runs the steps between and then that access's own.
+  Word FindReuse(Word p, const Decoded& a) const {
+    if (Writes(a, a.rs1)) return n();
+    for (Word k = p + 1; k < n(); ++k) {
+      const Decoded& d = plan_.steps[k];
+      if (inner_targets_[k]) return n();
+      if (d.op == Op::kLw || d.op == Op::kSw) return d.rs1 == a.rs1 && d.imm == a.imm ? k : n();
+      const bool arithmetic = d.op == Op::kNothing || d.op == Op::kLwDiscard ||
+                              (ColumnsOf(d.op).writes == Writes::kRd && d.op != Op::kLw);
+      if (!arithmetic || Writes(d, a.rs1)) return n();
+    }
+    return n();
+  }
+
+  // Starts the access at `p`: tests the address unless an access before
+  // it did, and notes the next one that needs no test.
+  Word BeginAccessAt(Word p, const Decoded& d, Label& other) {
+    other_of_[p] = &other;
+    if (!unchecked_[p]) BeginAccess(d, other);
+    const Word reuse = FindReuse(p, d);
+    if (reuse < n()) unchecked_[reuse] = true;
+    return reuse;
+  }
+
+  // Out of line, after the access at `p` went to the EPROM or nowhere:
+  // goes on at `back`, or runs the steps up to the access at `reuse` and
+  // that access's own out-of-line path.
+  void EndOtherAccessAt(Word p, Word reuse, Label& back) {
+    if (reuse == n()) return EndOtherAccess(back);
+    for (Word k = p + 1; k < reuse; ++k) EmitStep(k, plan_.steps[k]);
+    jmp(*other_of_[reuse]);
+  }
+
+  void EmitLoad(Word p, const Decoded& d) {
     const Reg32 to = G(d.rd);
     Label& other = NewLabel();
     Label& back = NewLabel();
-    BeginAccess(d, other);
+    const Word reuse = BeginAccessAt(p, d, other);
     mov(to, dword[RegionPointer(kRamField, kWordsField) + rax * 4]);
     L(back);
     if (d.rd == d.rs1) known_ = false;
-    cold_.push_back([this, &other, &back, to, d] {
+    cold_.push_back([this, &other, &back, to, d, p, reuse] {
       Label& unmapped = NewLabel();
+      Label& done = NewLabel();
       L(other);
       BeginOtherAccess(d);
       cmp(eax, kEpromWords - 1);
       ja(unmapped);
       mov(to, dword[RegionPointer(kEpromField, kWordsField) + rax * 4]);
-      EndOtherAccess(back);
+      jmp(done);
       L(unmapped);
       mov(to, 0xFFFFFFFF);
-      EndOtherAccess(back);
+      L(done);
+      EndOtherAccessAt(p, reuse, back);
     });
   }
 
@@ -315,7 +353,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     Label& other = NewLabel();
     Label& back = NewLabel();
     Label& ram_code = NewLabel();
-    BeginAccess(d, other);
+    const Word reuse = BeginAccessAt(p, d, other);
     mov(dword[RegionPointer(kRamField, kWordsField) + rax * 4], value);
     mov(edx, eax);
     shr(edx, kPageShift);
@@ -325,7 +363,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     const Word after = plan_.AddressOf(p) + 1;
     const Word uncounted = p + 1 - counted_;
     const Word uncounted_accesses = accesses_before_[p + 1] - accesses_before_[counted_];
-    cold_.push_back([this, &other, &ram_code, &back, value, after, uncounted, uncounted_accesses, d] {
+    cold_.push_back([this, &other, &ram_code, &back, value, after, uncounted, uncounted_accesses, d, p, reuse] {
       Label& ram_hit = NewLabel();
       Label& hit = NewLabel();
       Label& other_back = NewLabel();
@@ -338,7 +376,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
       mov(dword[RegionPointer(kEpromField, kWordsField) + rax * 4], value);
       CheckPage(kEpromField, kEpromMarksField, other_back, hit);
       L(other_back);
-      EndOtherAccess(back);
+      EndOtherAccessAt(p, reuse, back);
       L(ram_hit);
       add(eax, kRamBase);
       L(hit);
@@ -439,6 +477,8 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   // eax holds the RAM index of known_base_ + known_offset_, or a value
   // that fails the RAM test.
   bool known_ = false;
+  std::vector<bool> unchecked_;    // per position: an access whose address an earlier one tested
+  std::vector<Label*> other_of_;   // per access: its out-of-line path for the EPROM or nowhere
   unsigned known_base_ = 0;
   std::int32_t known_offset_ = 0;
 };

@@ -77,9 +77,10 @@ bool BlockPlan::WorthCompiling() const {
   return steps.size() >= 4 || LoopsInside();
 }
 
-BlockPlan PlanBlock(const MemoryRegion& region, Word index, unsigned guest_registers) {
+BlockPlan PlanBlock(const MemoryRegion& region, Word index, unsigned guest_registers, std::uint32_t ram_words) {
   BlockPlan plan;
   plan.start = region.base + index;
+  plan.ram_words = ram_words;
   plan.steps.reserve(kMaxBlockSteps);
   std::uint32_t used = 0;  // a bit per guest register that has a place
   for (Word i = index; i < region.decoded_size; ++i) {

@@ -28,6 +28,7 @@ struct BlockPlan {
   std::vector<unsigned> guests;          // the guest registers used, R0 included, in order of first use
   bool written[kRegisterCount] = {};     // the guest registers some step writes
   PlanEnd end = PlanEnd::kNoEntries;
+  std::uint32_t ram_words = 0;           // the RAM's size, fixed while the block lives
 
   Word steps_count() const { return static_cast<Word>(steps.size()); }
   Word after() const { return start + steps_count(); }
@@ -59,7 +60,8 @@ bool Writes(const Decoded& d, unsigned guest);
 
 /// Plans the block at word `index` of the region (its part with decoded
 /// entries) from the words themselves, for a host with `guest_registers`
-/// registers for guest registers.
-BlockPlan PlanBlock(const MemoryRegion& region, Word index, unsigned guest_registers);
+/// registers for guest registers, in a memory whose RAM has `ram_words`
+/// words.
+BlockPlan PlanBlock(const MemoryRegion& region, Word index, unsigned guest_registers, std::uint32_t ram_words);
 
 }  // namespace tirrel

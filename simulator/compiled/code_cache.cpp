@@ -112,8 +112,10 @@ CodeCache::Made CodeCache::MakeBlock(const MemoryRegion& region, Word index, boo
   const Word start = region.base + index;
   const auto found = rebuilds_.find(start);
   if (found != rebuilds_.end() && found->second >= kMaxRebuilds) return Made::kRebuiltTooOften;
-  if (!HaveMarksFor(CurrentMemoryMap())) return Made::kNotWorthIt;
-  const BlockPlan plan = PlanBlock(region, index, HostGuestRegisters());
+  const MemoryMap map = CurrentMemoryMap();
+  if (!HaveMarksFor(map)) return Made::kNotWorthIt;
+  // Memory is freed or allocated anew only with every block dropped.
+  const BlockPlan plan = PlanBlock(region, index, HostGuestRegisters(), map.ram.size);
   if (!plan.WorthCompiling()) return Made::kNotWorthIt;
   if (scratch_.empty()) scratch_.resize(kScratchBytes);
   const std::size_t size = EmitBlock(plan, scratch_.data(), scratch_.size());
