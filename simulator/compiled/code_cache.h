@@ -102,7 +102,9 @@ class CodeCache final : public CodeWatcher {
   void ForgetEntries(const MemoryRegion& region, std::uint64_t from, std::uint64_t to);
 
   bool enabled_;
-  std::int16_t heat_[1u << kHeatBits] = {};
+  // Not initialized here: the one cache is a global, whose storage starts
+  // zeroed, and start-up should not write 32 KB of zeros again.
+  std::int16_t heat_[1u << kHeatBits];
   bool heat_changed_ = false;  // some slot was set, not only counted
   bool pages_flagged_ = false;  // some page flag may be set since every word last changed
   std::vector<CompiledBlock> blocks_;
@@ -120,7 +122,7 @@ class CodeCache final : public CodeWatcher {
   std::uint64_t area_flushes_ = 0;
 };
 
-/// The simulator's one code cache.
+/// The simulator's one code cache (the only instance: see heat_).
 extern CodeCache code_cache;
 
 }  // namespace tirrel
