@@ -30,10 +30,13 @@ bool decoded_clean = false;
 // from start to the first screen.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
+// The alignment asks for up to a huge page of address space more than the
+// words need; when that much is not to be had, the words come without it,
+// so that the RAM is only halved when the words themselves do not fit.
 void* AllocateInHugePages(std::size_t bytes) {
   if (bytes < kHugePage) return std::malloc(bytes);
   void* words = nullptr;
-  if (posix_memalign(&words, kHugePage, bytes) != 0) return nullptr;
+  if (posix_memalign(&words, kHugePage, bytes) != 0) return std::malloc(bytes);
   madvise(words, bytes, MADV_HUGEPAGE);
   return words;
 }
