@@ -1,0 +1,32 @@
+# How morwen and tirrel are linked.
+#
+# Both programs mostly run for a millisecond or two (a grading script starts
+# them once per program), and loading the shared C++ runtime and binding
+# its symbols cost more than the whole run of a small program. So the C++
+# runtime is linked into the programs; the C library stays shared, as a
+# Debian package wants it. DLX_STATIC_PIE links the C library in too (a
+# static position-independent executable, which keeps address-space
+# randomisation), for installations outside a package where start-up
+# counts most: lintian warns about such binaries. The sanitizer builds and
+# the test programs stay dynamic.
+option(DLX_STATIC_RUNTIME "Link the C++ runtime into morwen and tirrel" ON)
+option(DLX_STATIC_PIE "Link morwen and tirrel fully statically (not for the Debian package)" OFF)
+
+include(CheckLinkerFlag)
+if(NOT DLX_SANITIZE AND NOT EMSCRIPTEN)
+  if(DLX_STATIC_PIE)
+    check_linker_flag(CXX "-static-pie" DLX_HAVE_STATIC_PIE)
+  endif()
+  if(DLX_STATIC_RUNTIME)
+    check_linker_flag(CXX "-static-libstdc++;-static-libgcc" DLX_HAVE_STATIC_CXX_RUNTIME)
+  endif()
+endif()
+
+# Gives `target` the link options chosen above.
+function(dlx_link_program target)
+  if(DLX_STATIC_PIE AND DLX_HAVE_STATIC_PIE)
+    target_link_options(${target} PRIVATE -static-pie)
+  elseif(DLX_STATIC_RUNTIME AND DLX_HAVE_STATIC_CXX_RUNTIME)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
