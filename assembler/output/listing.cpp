@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "model/block_kind.h"
@@ -56,7 +57,9 @@ constexpr std::size_t kLongestRow = 2 * kNameWidth + 2 * kTextWidth + 64;
 // row, so the characters of a row need no checks of their own.
 class RowWriter {
  public:
-  explicit RowWriter(std::FILE* out) : out_(out), buffer_(kBufferSize) {}
+  // The buffer is not cleared: rows only read what they wrote, and a short
+  // listing then touches a page of it, not all sixteen.
+  explicit RowWriter(std::FILE* out) : out_(out), buffer_(new char[kBufferSize]) {}
   ~RowWriter() { Flush(); }
   RowWriter(const RowWriter&) = delete;
   RowWriter& operator=(const RowWriter&) = delete;
@@ -64,19 +67,19 @@ class RowWriter {
   /// Where the next row goes; it may take up to kLongestRow bytes.
   char* Row() {
     if (kBufferSize - used_ < kLongestRow) Flush();
-    return buffer_.data() + used_;
+    return buffer_.get() + used_;
   }
   /// Ends the row that Row began; `end` is just after its last character.
-  void Done(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+  void Done(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
 
  private:
   void Flush() {
-    if (used_ > 0) std::fwrite(buffer_.data(), 1, used_, out_);
+    if (used_ > 0) std::fwrite(buffer_.get(), 1, used_, out_);
     used_ = 0;
   }
 
   std::FILE* out_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
 };
 
