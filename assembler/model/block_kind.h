@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 
 constexpr char kKindProgram[] = "Prg";
 constexpr char kKindReserve[] = "DS";
@@ -28,6 +29,13 @@ inline BlockKind ClassifyKind(const char* art) {
   if (std::strcmp(art, kKindFile) == 0) return BlockKind::kFile;
   if (std::strncmp(art, kCallPrefix, kCallPrefixLength) == 0) return BlockKind::kCall;
   return BlockKind::kUnknown;
+}
+
+/// The static text of a kind other than a call that equals `art`, or null.
+inline const char* KindConstant(const char* art) {
+  for (const char* kind : {kKindProgram, kKindReserve, kKindData, kKindRemark, kKindFile})
+    if (std::strcmp(art, kind) == 0) return kind;
+  return nullptr;
 }
 
 /// Whether the kind text names that kind: one comparison where the kind is

@@ -2,12 +2,39 @@
 // translation works from, the word produced for it, its remark and label.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 
 #include "diagnostics/message_numbers.h"
 #include "diagnostics/source_place.h"
 #include "model/textfield.h"
+
+/// The code text, remark and label of a line, kept together as one stored
+/// record (see textfield.h): the lengths of the code text and the remark,
+/// then the three texts, each with its terminator. Most lines have no
+/// remark and no label; those cost a byte each. Copies of a line share the
+/// record.
+class LineTexts {
+ public:
+  const char* Code() const { return Record() + 2; }
+  const char* Rem() const { return Code() + CodeLength() + 1; }
+  const char* Label() const { return Rem() + RemLength() + 1; }
+
+  /// Stores the three texts, of which the caller has cut each to its width,
+  /// with room for `growth` more bytes when they take a fresh slot.
+  void Set(const char* code, std::size_t code_length, const char* rem, std::size_t rem_length,
+           const char* label, std::size_t label_length, std::size_t growth);
+
+ private:
+  const char* Record() const { return record_.Bytes() ? record_.Bytes() : kEmpty; }
+  std::size_t CodeLength() const { return static_cast<unsigned char>(Record()[0]); }
+  std::size_t RemLength() const { return static_cast<unsigned char>(Record()[1]); }
+
+  // The record of three empty texts, which is not stored.
+  static const char kEmpty[5];
+  SharedRecord record_;
+};
 
 class ProgZeile {
  public:
@@ -22,20 +49,19 @@ class ProgZeile {
   unsigned long GetHexCode() const { return HexCode; }
 
   void SetCode(const char* text);
-  char* GetCode() { return Code; }
-  const char* GetCode() const { return Code; }
+  const char* GetCode() const { return Texts.Code(); }
   /// Appends a blank and the text; error 202 when the result would pass 79 characters.
   void AppendCode(const char* text);
+  /// AppendCode for each of the first `count` texts, in order.
+  void AppendCodes(const char (*texts)[kArgWidth], int count);
 
   void SetRem(const char* text);
-  char* GetRem() { return Rem; }
-  const char* GetRem() const { return Rem; }
+  const char* GetRem() const { return Texts.Rem(); }
   /// Appends without separator, keeping the last 78 characters (warning 10).
-  char* AppendRem(const char* text);
+  const char* AppendRem(const char* text);
 
   void SetLabel(const char* text);
-  char* GetLabel() { return Label; }
-  const char* GetLabel() const { return Label; }
+  const char* GetLabel() const { return Texts.Label(); }
 
   int SetUbersetzt(int flag);
   int ClearUbersetzt();
@@ -52,10 +78,11 @@ class ProgZeile {
   friend std::ostream& operator<<(std::ostream& out, const ProgZeile& line);
 
  private:
+  /// Sets the three texts, each cut to its width; see LineTexts::Set.
+  void SetTexts(const char* code, const char* rem, const char* label, std::size_t growth = 0);
+
   std::uint32_t HexCode;
-  char Code[kTextWidth + 1];
-  char Rem[kTextWidth + 1];
-  char Label[kNameWidth + 1];
   int Ubersetzt;
+  LineTexts Texts;
   SourcePlace Origin;
 };
