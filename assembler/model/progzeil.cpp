@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 #include "diagnostics/global.h"
 
@@ -23,45 +22,56 @@ std::size_t RebuildGrowth(int arguments) {
 }
 
 // The length of `text` (null counts as empty) cut to `width`.
-std::size_t CutLength(const char* text, std::size_t width) {
-  std::size_t n = 0;
-  if (text)
-    while (n < width && text[n]) ++n;
-  return n;
-}
+std::size_t CutLength(const char* text, std::size_t width) { return text ? strnlen(text, width) : 0; }
+
+constexpr std::size_t kWidths[LineTexts::kParts] = {kTextWidth, kTextWidth, kNameWidth};
 
 static_assert(kTextWidth <= 255, "a text's length fits into a byte of its record");
-static_assert(2 + 2 * (kTextWidth + 1) + kNameWidth + 1 + kRebuildSlots + 1 <= kLargestRecord,
-              "a line's texts fit into a record");
+constexpr std::size_t kLargestLine = 2 + 2 * (kTextWidth + 1) + kNameWidth + 1;
+static_assert(kLargestLine + kRebuildSlots + 1 <= kLargestRecord, "a line's texts fit into a record");
 
 }  // namespace
 
-const char LineTexts::kEmpty[5] = {0, 0, 0, 0, 0};
+const char LineTexts::kEmpty[kLengths + kParts] = {};
 
-void LineTexts::Set(const char* code, std::size_t code_length, const char* rem,
-                    std::size_t rem_length, const char* label, std::size_t label_length,
-                    std::size_t growth) {
-  char record[2 + kTextWidth + 1 + kTextWidth + 1 + kNameWidth + 1];
-  record[0] = static_cast<char>(code_length);
-  record[1] = static_cast<char>(rem_length);
-  char* at = record + 2;
-  for (auto [text, length] : {std::pair{code, code_length}, {rem, rem_length}, {label, label_length}}) {
-    if (length) std::memcpy(at, text, length);
-    at[length] = '\0';
-    at += length + 1;
+void LineTexts::SetAll(const char* const texts[kParts], const std::size_t lengths[kParts],
+                       std::size_t growth) {
+  char record[kLargestLine];
+  char* at = record + kLengths;
+  for (int part = 0; part < kParts; ++part) {
+    if (part < static_cast<int>(kLengths)) record[part] = static_cast<char>(lengths[part]);
+    if (lengths[part]) std::memcpy(at, texts[part], lengths[part]);
+    at[lengths[part]] = '\0';
+    at += lengths[part] + 1;
   }
   const std::size_t size = static_cast<std::size_t>(at - record);
-  // Setting the texts a line already has (a rebuilt code text that came out
-  // the same, say) stores nothing.
-  if (code_length == CodeLength() && rem_length == RemLength() &&
-      std::memcmp(Record(), record, size) == 0)
-    return;
   record_.Set(size == sizeof kEmpty ? nullptr : record, size, size + growth);
 }
 
-void ProgZeile::SetTexts(const char* code, const char* rem, const char* label, std::size_t growth) {
-  Texts.Set(code ? code : "", CutLength(code, kTextWidth), rem ? rem : "", CutLength(rem, kTextWidth),
-            label ? label : "", CutLength(label, kNameWidth), growth);
+void LineTexts::Set(Part part, const char* text, std::size_t length, std::size_t growth) {
+  // Setting a text a line already has (a rebuilt code text that came out
+  // the same, say) stores nothing.
+  if (length == Length(part) && std::memcmp(Text(part), text, length) == 0) return;
+  const char* texts[kParts] = {Code(), Rem(), Label()};
+  std::size_t lengths[kParts] = {Length(kCode), Length(kRem), Length(kLabel)};
+  texts[part] = text;
+  lengths[part] = length;
+  SetAll(texts, lengths, growth);
+}
+
+void ProgZeile::SetTexts(const char* code, const char* rem, const char* label) {
+  const char* const given[LineTexts::kParts] = {code, rem, label};
+  const char* texts[LineTexts::kParts];
+  std::size_t lengths[LineTexts::kParts];
+  for (int part = 0; part < LineTexts::kParts; ++part) {
+    texts[part] = given[part] ? given[part] : "";
+    lengths[part] = CutLength(given[part], kWidths[part]);
+  }
+  Texts.SetAll(texts, lengths, 0);
+}
+
+void ProgZeile::SetText(LineTexts::Part part, const char* text, std::size_t growth) {
+  Texts.Set(part, text ? text : "", CutLength(text, kWidths[part]), growth);
 }
 
 ProgZeile::ProgZeile(unsigned long hexcode, const char* code, const char* rem, const char* label,
@@ -88,7 +98,7 @@ unsigned long ProgZeile::AppendHexCode(unsigned long bits) {
   return HexCode;
 }
 
-void ProgZeile::SetCode(const char* text) { SetTexts(text, GetRem(), GetLabel()); }
+void ProgZeile::SetCode(const char* text) { SetText(LineTexts::kCode, text); }
 
 namespace {
 
@@ -110,7 +120,7 @@ std::size_t AppendWord(char* code, std::size_t have, const char* text, const Sou
 
 void ProgZeile::AppendCode(const char* text) {
   char code[kTextWidth + 1];
-  const std::size_t have = std::strlen(GetCode());
+  const std::size_t have = Texts.Length(LineTexts::kCode);
   std::memcpy(code, GetCode(), have + 1);
   AppendWord(code, have, text, Origin);
   SetCode(code);
@@ -120,13 +130,13 @@ void ProgZeile::AppendCode(const char* text) {
 void ProgZeile::AppendCodes(const char (*texts)[kArgWidth], int count) {
   if (count <= 0) return;
   char code[kTextWidth + 1];
-  std::size_t have = std::strlen(GetCode());
+  std::size_t have = Texts.Length(LineTexts::kCode);
   std::memcpy(code, GetCode(), have + 1);
   for (int i = 0; i < count; ++i) have = AppendWord(code, have, texts[i], Origin);
-  SetTexts(code, GetRem(), GetLabel(), RebuildGrowth(count));
+  SetText(LineTexts::kCode, code, RebuildGrowth(count));
 }
 
-void ProgZeile::SetRem(const char* text) { SetTexts(GetCode(), text, GetLabel()); }
+void ProgZeile::SetRem(const char* text) { SetText(LineTexts::kRem, text); }
 
 const char* ProgZeile::AppendRem(const char* text) {
   if (!text) text = "";
@@ -154,7 +164,7 @@ const char* ProgZeile::AppendRem(const char* text) {
   return GetRem();
 }
 
-void ProgZeile::SetLabel(const char* text) { SetTexts(GetCode(), GetRem(), text); }
+void ProgZeile::SetLabel(const char* text) { SetText(LineTexts::kLabel, text); }
 
 int ProgZeile::SetUbersetzt(int flag) { return Ubersetzt = flag; }
 

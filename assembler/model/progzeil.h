@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 
 #include "diagnostics/message_numbers.h"
@@ -13,26 +14,33 @@
 /// The code text, remark and label of a line, kept together as one stored
 /// record (see textfield.h): the lengths of the code text and the remark,
 /// then the three texts, each with its terminator. Most lines have no
-/// remark and no label; those cost a byte each. Copies of a line share the
-/// record.
+/// remark and no label; those cost a byte each. Copies of a line share the record.
 class LineTexts {
  public:
-  const char* Code() const { return Record() + 2; }
-  const char* Rem() const { return Code() + CodeLength() + 1; }
-  const char* Label() const { return Rem() + RemLength() + 1; }
+  enum Part { kCode, kRem, kLabel, kParts };
 
-  /// Stores the three texts, of which the caller has cut each to its width,
-  /// with room for `growth` more bytes when they take a fresh slot.
-  void Set(const char* code, std::size_t code_length, const char* rem, std::size_t rem_length,
-           const char* label, std::size_t label_length, std::size_t growth);
+  const char* Code() const { return Record() + kLengths; }
+  const char* Rem() const { return Code() + Length(kCode) + 1; }
+  const char* Label() const { return Rem() + Length(kRem) + 1; }
+  const char* Text(Part part) const { return part == kCode ? Code() : part == kRem ? Rem() : Label(); }
+  std::size_t Length(Part part) const {
+    return part == kLabel ? std::strlen(Label()) : static_cast<unsigned char>(Record()[part]);
+  }
+
+  /// Stores the three texts, which the caller has cut to their widths, with
+  /// room for `growth` more bytes when they take a fresh slot.
+  void SetAll(const char* const texts[kParts], const std::size_t lengths[kParts], std::size_t growth);
+  /// The same for one of them; the other two stay.
+  void Set(Part part, const char* text, std::size_t length, std::size_t growth);
 
  private:
   const char* Record() const { return record_.Bytes() ? record_.Bytes() : kEmpty; }
-  std::size_t CodeLength() const { return static_cast<unsigned char>(Record()[0]); }
-  std::size_t RemLength() const { return static_cast<unsigned char>(Record()[1]); }
 
+  // The lengths a record starts with: the label's is not kept, a label
+  // being short and rarely read.
+  static constexpr std::size_t kLengths = 2;
   // The record of three empty texts, which is not stored.
-  static const char kEmpty[5];
+  static const char kEmpty[kLengths + kParts];
   SharedRecord record_;
 };
 
@@ -78,8 +86,9 @@ class ProgZeile {
   friend std::ostream& operator<<(std::ostream& out, const ProgZeile& line);
 
  private:
-  /// Sets the three texts, each cut to its width; see LineTexts::Set.
-  void SetTexts(const char* code, const char* rem, const char* label, std::size_t growth = 0);
+  /// Sets the three texts, or one of them, each cut to its width.
+  void SetTexts(const char* code, const char* rem, const char* label);
+  void SetText(LineTexts::Part part, const char* text, std::size_t growth = 0);
 
   std::uint32_t HexCode;
   int Ubersetzt;

@@ -96,6 +96,12 @@ const char* StoreText(const char* text, std::size_t length) {
   return stored;
 }
 
+// The units of a slot for a record of `size` bytes with room for `room`.
+std::size_t SlotUnits(std::size_t size, std::size_t room) {
+  const std::size_t units = (kHeader + (room > size ? room : size) + kUnit - 1) / kUnit;
+  return units < kLeastUnits ? kLeastUnits : units;
+}
+
 bool SharedRecord::SetInPlace(std::uint32_t held, const char* bytes, std::size_t size) {
   char* slot = record_store::SlotAt(held);
   if (Holders(slot) != 1 || kHeader + size > UnitsOf(slot) * kUnit) return false;
@@ -104,8 +110,7 @@ bool SharedRecord::SetInPlace(std::uint32_t held, const char* bytes, std::size_t
 }
 
 std::uint32_t SharedRecord::Store(const char* bytes, std::size_t size, std::size_t room) {
-  const std::size_t units = (kHeader + (room > size ? room : size) + kUnit - 1) / kUnit;
-  const std::size_t slot_units = units < kLeastUnits ? kLeastUnits : units;
+  const std::size_t slot_units = SlotUnits(size, room);
   std::uint32_t name = free_slots[slot_units];
   if (name) {
     std::memcpy(&free_slots[slot_units], record_store::SlotAt(name) + kCount, sizeof name);
