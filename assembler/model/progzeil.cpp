@@ -22,7 +22,9 @@ std::size_t RebuildGrowth(int arguments) {
 }
 
 // The length of `text` (null counts as empty) cut to `width`.
-std::size_t CutLength(const char* text, std::size_t width) { return text ? strnlen(text, width) : 0; }
+std::size_t CutLength(const char* text, std::size_t width) {
+  return text && *text ? strnlen(text, width) : 0;
+}
 
 constexpr std::size_t kWidths[LineTexts::kParts] = {kTextWidth, kTextWidth, kNameWidth};
 
