@@ -1,4 +1,4 @@
-# How morwen and tirrel are linked.
+# How morwen, tirrel and morwen-lsp are linked.
 #
 # Both programs mostly run for a millisecond or two (a grading script starts
 # them once per program), and loading the shared C++ runtime and binding
@@ -8,9 +8,10 @@
 # static position-independent executable, which keeps address-space
 # randomisation), for installations outside a package where start-up
 # counts most: lintian warns about such binaries. The sanitizer builds and
-# the test programs stay dynamic.
-option(DLX_STATIC_RUNTIME "Link the C++ runtime into morwen and tirrel" ON)
-option(DLX_STATIC_PIE "Link morwen and tirrel fully statically (not for the Debian package)" OFF)
+# the test programs stay dynamic. The language server is linked like the
+# programs, so that the package needs the same libraries for all three.
+option(DLX_STATIC_RUNTIME "Link the C++ runtime into the programs" ON)
+option(DLX_STATIC_PIE "Link the programs fully statically (not for the Debian package)" OFF)
 
 include(CheckLinkerFlag)
 if(NOT DLX_SANITIZE AND NOT EMSCRIPTEN)
