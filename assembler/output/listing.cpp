@@ -95,12 +95,11 @@ char* PutBlanks(char* at, std::size_t count) {
   return at + count;
 }
 
-// The text of a field of `width` characters. The whole field is copied, a
-// copy of fixed size being cheaper than one of the text's length, and the
-// row room covers it; only the text's own characters count.
+// The text of a field of `width` characters. The model keeps its texts by
+// length, so only the text's own characters may be read.
 char* PutText(char* at, const char* text, std::size_t width, std::size_t* length = nullptr) {
   std::size_t n = strnlen(text, width);
-  std::memcpy(at, text, width);
+  std::memcpy(at, text, n);
   if (length) *length = n;
   return at + n;
 }
@@ -119,7 +118,7 @@ char* PutHex(char* at, unsigned long value) {
 char* PutRight(char* at, const char* text, std::size_t width, std::size_t columns) {
   std::size_t n = strnlen(text, width);
   if (n < columns) at = PutBlanks(at, columns - n);
-  std::memcpy(at, text, width);  // the whole field, as PutText does
+  std::memcpy(at, text, n);
   return at + n;
 }
 
