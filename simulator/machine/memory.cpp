@@ -52,11 +52,15 @@ void Release(void* memory, std::size_t bytes) {
   }
 }
 
-// Back to all zero bits: mapped pages are handed back to the system, which
-// gives fresh zeroed ones when they are touched again.
+// Back to all zero bits. On Linux mapped pages are handed back to the
+// system, which gives fresh zeroed ones when they are touched again; other
+// systems (the browser's among them) need not zero them, so there the
+// bytes are cleared.
 void Zero(void* memory, std::size_t bytes) {
   if (!memory) return;
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
   if (mapped && madvise(memory, bytes, MADV_DONTNEED) == 0) return;
+#endif
   std::memset(memory, 0, bytes);
 }
 
