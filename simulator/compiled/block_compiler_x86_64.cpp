@@ -309,6 +309,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     Label& back = NewLabel();
     const Word reuse = BeginAccessAt(p, d, other);
     mov(to, dword[RegionPointer(kRamField, kWordsField) + rax * 4]);
+    not_(to);  // words are kept complemented
     L(back);
     if (d.rd == d.rs1) known_ = false;
     cold_.push_back([this, &other, &back, to, d, p, reuse] {
@@ -319,9 +320,10 @@ class BlockEmitter : public Xbyak::CodeGenerator {
       cmp(eax, kEpromWords - 1);
       ja(unmapped);
       mov(to, dword[RegionPointer(kEpromField, kWordsField) + rax * 4]);
+      not_(to);
       jmp(done);
       L(unmapped);
-      mov(to, 0xFFFFFFFF);
+      mov(to, 0xFFFFFFFF);  // what the guest reads, not a kept word: no complement
       L(done);
       EndOtherAccessAt(p, reuse, back);
     });
@@ -349,11 +351,17 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   // A store; when the word had compiled code made from it, the block
   // leaves after this step.
   void EmitStore(Word p, const Decoded& d) {
-    const Reg32 value = G(d.rd);
+    // The word as it is kept (complemented) goes into edx, the guest
+    // register stays as it is: rcx serves RegionPointer, and CheckPage
+    // takes edx only once the word is stored.
+    const Reg32 guest = G(d.rd);
+    const Reg32 value = edx;
     Label& other = NewLabel();
     Label& back = NewLabel();
     Label& ram_code = NewLabel();
     const Word reuse = BeginAccessAt(p, d, other);
+    mov(value, guest);
+    not_(value);
     mov(dword[RegionPointer(kRamField, kWordsField) + rax * 4], value);
     mov(edx, eax);
     shr(edx, kPageShift);
@@ -363,7 +371,8 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     const Word after = plan_.AddressOf(p) + 1;
     const Word uncounted = p + 1 - counted_;
     const Word uncounted_accesses = accesses_before_[p + 1] - accesses_before_[counted_];
-    cold_.push_back([this, &other, &ram_code, &back, value, after, uncounted, uncounted_accesses, d, p, reuse] {
+    cold_.push_back([this, &other, &ram_code, &back, guest, value, after, uncounted, uncounted_accesses, d, p,
+                     reuse] {
       Label& ram_hit = NewLabel();
       Label& hit = NewLabel();
       Label& other_back = NewLabel();
@@ -373,6 +382,8 @@ class BlockEmitter : public Xbyak::CodeGenerator {
       BeginOtherAccess(d);
       cmp(eax, kEpromWords - 1);
       ja(other_back);  // unmapped
+      mov(value, guest);
+      not_(value);
       mov(dword[RegionPointer(kEpromField, kWordsField) + rax * 4], value);
       CheckPage(kEpromField, kEpromMarksField, other_back, hit);
       L(other_back);

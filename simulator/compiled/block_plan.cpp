@@ -92,7 +92,7 @@ BlockPlan PlanBlock(const MemoryRegion& region, Word index, unsigned guest_regis
       plan.end = PlanEnd::kBlockStart;  // that block goes on from here
       break;
     }
-    const Decoded d = DecodeWord(region.words[i]);
+    const Decoded d = DecodeWord(region.WordAt(i));
     if (!ColumnsOf(d.op).compiles) {
       plan.end = PlanEnd::kNotCompiled;
       break;

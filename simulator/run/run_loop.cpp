@@ -57,7 +57,7 @@ struct RunState {
 // region loop keep ip on the stack.
 [[gnu::noinline]] void Decode(const MemoryRegion& region, Decoded* entry) {
   const auto index = static_cast<Word>(entry - region.entries);
-  *entry = DecodeWord(region.words[index]);
+  *entry = DecodeWord(region.WordAt(index));
   region.page_flags[index >> kPageShift] |= kPageDecoded;
 }
 
@@ -257,7 +257,7 @@ compiled:  // a block starts here: call it when it fits, else run one step
       DISPATCH();
     }
   }
-  d = DecodeWord(region.words[ip - first]);
+  d = DecodeWord(region.WordAt(ip - first));
   ++ip;
   --left;
   goto *kHandlers[static_cast<unsigned>(d.op)];
