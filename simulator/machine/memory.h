@@ -45,8 +45,9 @@ using WordAllocator = void* (*)(std::size_t bytes);
 /// Allocates the EPROM and the largest RAM from 1M down to 1K words that
 /// can be had, then the decoded entries that still fit beside them, and
 /// prints the allocation messages. Without allocators the memory is mapped
-/// from the system, so a page costs nothing until it is first touched; on failure prints the
-/// out-of-memory message and returns false (the program then ends).
+/// from the system, so a page costs nothing until it is first touched. On
+/// failure prints the out-of-memory message and returns false (the program
+/// then ends).
 /// `allocate_decoded`, when given, allocates the decoded entries.
 bool InitMem(WordAllocator allocate = nullptr, WordAllocator allocate_decoded = nullptr);
 void FreeMem();
