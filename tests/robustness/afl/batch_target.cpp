@@ -1,0 +1,327 @@
+// A fuzzing target for the batch mode, tirrel --run, with the real BatchMain.
+// The input holds the batch options, a label list, a code file and an
+// optional eprom.cod, separated by lines "%%":
+//
+//   one argument per line (at most 64)
+//   %%
+//   the label list
+//   %%
+//   the code file
+//   %%
+//   eprom.cod (when this part is there)
+//
+// Everything is written into a scratch folder, which becomes the working
+// folder. In the arguments "@code" and "@labels" stand for the code file and
+// the label list; without "@code" the code file comes last. Every --trace
+// file other than "-" becomes the scratch trace file, so that nothing is
+// written outside the scratch folder; "@closed-stdout" and "@full-stdout"
+// make standard output a pipe nobody reads or /dev/full. Step counts above
+// a bound are lowered to it (a long run is no fault), and a run without
+// --steps gets the bound.
+//
+// What a user relies on aborts when it fails, so that the fuzzer sees it as
+// a crash: a documented exit status; a report that was not written never
+// counts as written; a JSON report is one JSON object on one line; a text
+// report begins with its stop line; the run stays within a bound of memory
+// whatever the size of the files it reads; a name of the label list is never an
+// unknown name. Usage: tirrel_batch INPUT
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "batch/batch_main.h"
+
+namespace {
+
+constexpr char kSeparator[] = "%%";
+constexpr std::size_t kMaxArguments = 64;
+constexpr char kScratch[] = "tirrel-batch.tmp";
+constexpr char kCodeFile[] = "prog.cod";
+constexpr char kLabelFile[] = "labels.lab";
+constexpr char kTraceFile[] = "trace.txt";
+constexpr char kEpromFile[] = "eprom.cod";
+constexpr char kReportFile[] = "report.out";
+constexpr char kErrorFile[] = "errors.out";
+// Bounds on the steps of a run, plainly and with a trace line per step.
+constexpr std::uint64_t kStepBound = 200000;
+constexpr std::uint64_t kTracedStepBound = 5000;
+
+// More memory than any batch run needs: the machine and bounded reads of
+// every file, and for each dump range (up to the whole RAM, in either
+// report form) as much again.
+constexpr long kMemoryBoundKilobytes = 64 * 1024;
+
+// The statuses the README documents for batch runs.
+const std::set<int> kBatchStatuses = {0, 1, 2, 3, 64, 71, 74};
+
+struct Parts {
+  std::vector<std::string> arguments;
+  std::string labels, code, eprom;
+  bool has_eprom = false;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string::size_type start = 0;
+  while (start < text.size()) {
+    std::string::size_type end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+Parts Split(const std::string& input) {
+  Parts parts;
+  std::string* section[] = {nullptr, &parts.labels, &parts.code, &parts.eprom};
+  unsigned part = 0;
+  std::string::size_type start = 0;
+  while (start < input.size()) {
+    std::string::size_type end = input.find('\n', start);
+    const std::string::size_type next = end == std::string::npos ? input.size() : end + 1;
+    std::string line = input.substr(start, (end == std::string::npos ? input.size() : end) - start);
+    if (part < 3 && (line == kSeparator || line == "%%\r")) {
+      ++part;
+      parts.has_eprom = part == 3;
+    } else if (part == 0) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (parts.arguments.size() < kMaxArguments) parts.arguments.push_back(line);
+    } else {
+      section[part]->append(input, start, next - start);
+    }
+    start = next;
+  }
+  return parts;
+}
+
+// The value of a number in the batch notations, or false; only to bound the
+// steps, the batch mode itself judges the text.
+bool RoughNumber(std::string text, std::uint64_t& value) {
+  bool negative = false;
+  while (!text.empty() && text[0] == '-') {
+    negative = !negative;
+    text.erase(0, 1);
+  }
+  unsigned base = 10;
+  if (text.rfind("0x", 0) == 0) {
+    base = 16;
+    text.erase(0, 2);
+  } else if (!text.empty() && (text[0] == '$' || text[0] == '%')) {
+    base = text[0] == '$' ? 16 : 2;
+    text.erase(0, 1);
+  }
+  if (text.empty() || text.size() > 40) return false;
+  std::uint64_t sum = 0;
+  for (char c : text) {
+    const int digit = c >= '0' && c <= '9' ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : 99;
+    if (digit >= static_cast<int>(base)) return false;
+    sum = (sum * base + static_cast<unsigned>(digit)) & 0xFFFFFFFFFFu;
+  }
+  value = negative && sum != 0 ? (std::uint64_t{1} << 32) - (sum & 0xFFFFFFFFu) : sum;
+  return true;
+}
+
+// What the run's arguments say, as the batch mode reads them: the last
+// value of --report, --labels and --trace.
+struct Reading {
+  std::string report = "text";
+  std::string labels;
+  bool traced = false;
+  bool has_steps = false;
+  long dumps = 0;
+};
+
+// Splits "--name=VALUE"; for "--name" the value is the next argument.
+bool OptionValue(std::vector<std::string>& args, std::size_t i, const std::string& name,
+                 std::string** value) {
+  if (args[i] == name) {
+    *value = i + 1 < args.size() ? &args[i + 1] : nullptr;
+    return true;
+  }
+  return false;
+}
+
+Reading Rewrite(std::vector<std::string>& args) {
+  Reading reading;
+  std::vector<std::string*> steps;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string& arg = args[i];
+    if (arg == "@code") arg = kCodeFile;
+    if (arg == "@labels") arg = kLabelFile;
+    if (arg.rfind("--trace=", 0) == 0 && arg != "--trace=-") arg = std::string("--trace=") + kTraceFile;
+    if (arg.rfind("--labels=@labels", 0) == 0) arg = std::string("--labels=") + kLabelFile;
+    if (arg.rfind("--trace=", 0) == 0) reading.traced = true;
+    if (arg.rfind("--report=", 0) == 0) reading.report = arg.substr(9);
+    if (arg.rfind("--labels=", 0) == 0) reading.labels = arg.substr(9);
+    if (arg.rfind("--steps=", 0) == 0) reading.has_steps = true;
+    if (arg.rfind("--dump", 0) == 0) ++reading.dumps;
+    std::string* value = nullptr;
+    if (OptionValue(args, i, "--trace", &value)) {
+      reading.traced = true;
+      if (value && *value != "-") *value = kTraceFile;
+    } else if (OptionValue(args, i, "--report", &value)) {
+      if (value) reading.report = *value;
+    } else if (OptionValue(args, i, "--labels", &value)) {
+      if (value) reading.labels = *value == "@labels" ? kLabelFile : *value;
+    } else if (OptionValue(args, i, "--steps", &value)) {
+      reading.has_steps = true;
+    }
+    if (arg.rfind("--steps=", 0) == 0 || (i > 0 && args[i - 1] == "--steps")) steps.push_back(&arg);
+  }
+  const std::uint64_t bound = reading.traced ? kTracedStepBound : kStepBound;
+  for (std::string* arg : steps) {
+    const bool joined = arg->rfind("--steps=", 0) == 0;
+    std::uint64_t value = 0;
+    if (RoughNumber(joined ? arg->substr(8) : *arg, value) && value > bound) {
+      *arg = (joined ? "--steps=" : "") + std::to_string(bound);
+    }
+  }
+  if (!reading.has_steps) args.push_back("--steps=" + std::to_string(bound));
+  return reading;
+}
+
+// Standard error as the target got it: the run's own goes to a file.
+int original_stderr = STDERR_FILENO;
+
+void Fail(const char* what, const std::string& detail) {
+  const std::string text = std::string("tirrel_batch: ") + what + "\n" + detail.substr(0, 2000) + "\n";
+  if (write(original_stderr, text.data(), text.size()) < 0) {
+    // Nothing more to tell.
+  }
+  std::abort();
+}
+
+// The names that the label list gives, one per line "NUMBER NAME".
+std::set<std::string> ListedNames(const std::string& labels) {
+  std::set<std::string> names;
+  for (std::string line : Lines(labels)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string::size_type blank = line.find(' ');
+    std::uint64_t value = 0;
+    if (blank == std::string::npos || !RoughNumber(line.substr(0, blank), value)) continue;
+    names.insert(line.substr(blank + 1));
+  }
+  return names;
+}
+
+void Check(int status, const Reading& reading, const Parts& parts, bool report_to_file) {
+  const std::string report = report_to_file ? ReadAll(kReportFile) : "";
+  const std::string errors = ReadAll(kErrorFile);
+  if (!kBatchStatuses.count(status)) Fail("undocumented exit status", std::to_string(status));
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  if (usage.ru_maxrss > kMemoryBoundKilobytes * (1 + reading.dumps)) {
+    Fail("the run took more memory than any batch run needs",
+         std::to_string(usage.ru_maxrss / 1024) + " MB, status " + std::to_string(status));
+  }
+  const bool ran = status <= 2;
+  if (!report_to_file && ran) Fail("a report that was not written counts as written", errors);
+  if (report_to_file && ran) {
+    if (reading.report == "json") {
+      if (report.empty() || report.back() != '\n' || report.find('\n') != report.size() - 1) {
+        Fail("the JSON report is not one line", report);
+      }
+      const nlohmann::json parsed = nlohmann::json::parse(report, nullptr, false);
+      if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("stop")) {
+        Fail("the JSON report does not parse", report);
+      }
+    } else if (report.rfind("Stop: ", 0) != 0) {
+      Fail("the text report does not begin with its stop line", report);
+    }
+  }
+  if (report_to_file && !ran && reading.report == "json" && !report.empty()) {
+    const nlohmann::json parsed = nlohmann::json::parse(report, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) Fail("the JSON error report does not parse", report);
+  }
+  const std::string unknown = "unknown name \"";
+  const std::string::size_type at = errors.find(unknown);
+  if (status == 64 && at != std::string::npos && reading.labels == kLabelFile) {
+    const std::string::size_type end = errors.find("\"\n", at + unknown.size());
+    const std::string name = errors.substr(at + unknown.size(), end - at - unknown.size());
+    if (end != std::string::npos && ListedNames(parts.labels).count(name)) {
+      Fail("a name of the label list is an unknown name", name);
+    }
+  }
+}
+
+void Redirect(int fd, const char* path, int flags) {
+  const int file = open(path, flags, 0644);
+  if (file < 0 || dup2(file, fd) < 0) Fail("cannot redirect", path);
+  close(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("Usage: tirrel_batch INPUT\n", stderr);
+    return 2;
+  }
+  Parts parts = Split(ReadAll(argv[1]));
+  mkdir(kScratch, 0755);
+  if (chdir(kScratch) != 0) Fail("cannot enter the scratch folder", kScratch);
+  for (const char* name : {kCodeFile, kLabelFile, kTraceFile, kEpromFile, kReportFile, kErrorFile}) {
+    unlink(name);
+  }
+  WriteAll(kCodeFile, parts.code);
+  WriteAll(kLabelFile, parts.labels);
+  if (parts.has_eprom) WriteAll(kEpromFile, parts.eprom);
+
+  std::vector<std::string> args;
+  bool closed_stdout = false, full_stdout = false, named_code = false;
+  for (const std::string& arg : parts.arguments) {
+    if (arg == "@closed-stdout") closed_stdout = true;
+    else if (arg == "@full-stdout") full_stdout = true;
+    else args.push_back(arg);
+    named_code = named_code || arg == "@code";
+  }
+  const Reading reading = Rewrite(args);
+  if (!named_code) args.push_back(kCodeFile);
+
+  std::fflush(stdout);
+  if (closed_stdout) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) Fail("cannot make a pipe", "");
+    close(pipe_ends[0]);
+    dup2(pipe_ends[1], STDOUT_FILENO);
+    close(pipe_ends[1]);
+  } else {
+    Redirect(STDOUT_FILENO, full_stdout ? "/dev/full" : kReportFile, O_WRONLY | O_CREAT | O_TRUNC);
+  }
+  original_stderr = dup(STDERR_FILENO);
+  Redirect(STDERR_FILENO, kErrorFile, O_WRONLY | O_CREAT | O_TRUNC);
+
+  std::vector<const char*> argv_batch = {"tirrel", "--run"};
+  for (const std::string& arg : args) argv_batch.push_back(arg.c_str());
+  argv_batch.push_back(nullptr);
+  const int status = tirrel::BatchMain(static_cast<int>(argv_batch.size() - 1), argv_batch.data());
+  std::fflush(stdout);
+  std::fflush(stderr);
+  Check(status, reading, parts, !closed_stdout && !full_stdout);
+  return 0;
+}
