@@ -308,6 +308,64 @@ TEST(MorwenRobustness, CampaignFindingsEndWithDocumentedStatus) {
   testsupport::RemoveTree(dir);
 }
 
+// Whether `name` is on the list of findings that wait for a fix
+// (tests/robustness/findings/pending.txt, one file name a line).
+bool IsPending(const std::string& name) {
+  const std::string list =
+      testsupport::ReadFileBytes(std::string(SOURCE_ROOT) + "/tests/robustness/findings/pending.txt");
+  std::string::size_type start = 0;
+  while (start < list.size()) {
+    std::string::size_type end = list.find('\n', start);
+    if (end == std::string::npos) end = list.size();
+    if (list.compare(start, end - start, name) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// What the campaigns found in the simulator's targets, each run as its
+// target runs it: a batch input (.batch) by the batch target, which aborts
+// on an undocumented status, a report that does not parse or a lost name;
+// a code file (.cod) compiled against plain for a long run, and by the
+// bounded simulator with the campaign's script; a script (.script) by the
+// bounded simulator on the corpus program. A finding on the pending list
+// waits for its fix: its outcome is shown, not judged.
+TEST(TirrelRobustness, CampaignFindingsOfTheSimulatorTargetsHold) {
+  const std::string root = SOURCE_ROOT;
+  const std::string afl = root + "/tests/robustness/afl";
+  int seen = 0;
+  for (const CorpusFile& finding : LoadCorpus(SOURCE_ROOT, {"tests/robustness/findings"})) {
+    const std::string path = root + "/" + finding.path;
+    std::vector<std::vector<std::string>> runs;
+    if (EndsWith(path, ".batch")) runs = {{TIRREL_BATCH_BIN, path}};
+    if (EndsWith(path, ".cod")) {
+      runs = {{TIRREL_DIFFERENTIAL_BIN, path}, {TIRREL_BOUNDED_BIN, afl + "/run.script", path}};
+    }
+    if (EndsWith(path, ".script")) {
+      runs = {{TIRREL_BOUNDED_BIN, path, root + "/tests/robustness/corpus/program.cod"}};
+    }
+    if (runs.empty()) continue;
+    ++seen;
+    const std::string name = finding.path.substr(finding.path.rfind('/') + 1);
+    for (const auto& argv : runs) {
+      SCOPED_TRACE(ShellLine(argv));
+      std::string dir = testsupport::MakeTempDir();
+      RunOptions options;
+      options.cwd = dir;
+      options.input_from_null = true;
+      options.timeout_seconds = kTimeBound;
+      const RunResult result = testsupport::Run(argv, options);
+      if (IsPending(name)) {
+        std::cout << name << " (pending a fix): " << Describe(result) << "\n";
+      } else {
+        EXPECT_EQ(Describe(result), "exit status 0") << Tail(result.err);
+      }
+      testsupport::RemoveTree(dir);
+    }
+  }
+  EXPECT_GT(seen, 0) << "no findings of the simulator's targets";
+}
+
 std::string ValidProgram() { return ".CODE\n0x00000000\n0x00000002\n0x2C010001\n0x10000000\n"; }
 
 TEST(TirrelRobustness, StandardInputOnNullEndsAtOnceWithStatusZero) {

@@ -30,6 +30,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +39,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -61,7 +64,11 @@ constexpr std::uint64_t kTracedStepBound = 5000;
 // More memory than any batch run needs: the machine and bounded reads of
 // every file, and for each dump range (up to the whole RAM, in either
 // report form) as much again.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMemoryBoundKilobytes = 512 * 1024;  // with the sanitizer's shadow and quarantine
+#else
 constexpr long kMemoryBoundKilobytes = 64 * 1024;
+#endif
 
 // The statuses the README documents for batch runs.
 const std::set<int> kBatchStatuses = {0, 1, 2, 3, 64, 71, 74};
@@ -233,12 +240,6 @@ void Check(int status, const Reading& reading, const Parts& parts, bool report_t
   const std::string report = report_to_file ? ReadAll(kReportFile) : "";
   const std::string errors = ReadAll(kErrorFile);
   if (!kBatchStatuses.count(status)) Fail("undocumented exit status", std::to_string(status));
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  if (usage.ru_maxrss > kMemoryBoundKilobytes * (1 + reading.dumps)) {
-    Fail("the run took more memory than any batch run needs",
-         std::to_string(usage.ru_maxrss / 1024) + " MB, status " + std::to_string(status));
-  }
   const bool ran = status <= 2;
   if (!report_to_file && ran) Fail("a report that was not written counts as written", errors);
   if (report_to_file && ran) {
@@ -269,6 +270,27 @@ void Check(int status, const Reading& reading, const Parts& parts, bool report_t
   }
 }
 
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Watches the memory while the run goes on, so that a read without bound
+// ends within moments and a few megabytes beyond the bound, not when the
+// machine runs out.
+void WatchMemory(long bound) {
+  std::thread([bound] {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      const long peak = PeakKilobytes();
+      if (peak > bound) {
+        Fail("the run took more memory than any batch run needs", std::to_string(peak / 1024) + " MB");
+      }
+    }
+  }).detach();
+}
+
 void Redirect(int fd, const char* path, int flags) {
   const int file = open(path, flags, 0644);
   if (file < 0 || dup2(file, fd) < 0) Fail("cannot redirect", path);
@@ -282,6 +304,8 @@ int main(int argc, char** argv) {
     std::fputs("Usage: tirrel_batch INPUT\n", stderr);
     return 2;
   }
+  // As a shell starts it, whatever the process that started the target.
+  std::signal(SIGPIPE, SIG_DFL);
   Parts parts = Split(ReadAll(argv[1]));
   mkdir(kScratch, 0755);
   if (chdir(kScratch) != 0) Fail("cannot enter the scratch folder", kScratch);
@@ -316,10 +340,14 @@ int main(int argc, char** argv) {
   original_stderr = dup(STDERR_FILENO);
   Redirect(STDERR_FILENO, kErrorFile, O_WRONLY | O_CREAT | O_TRUNC);
 
+  WatchMemory(kMemoryBoundKilobytes * (1 + reading.dumps));
   std::vector<const char*> argv_batch = {"tirrel", "--run"};
   for (const std::string& arg : args) argv_batch.push_back(arg.c_str());
   argv_batch.push_back(nullptr);
   const int status = tirrel::BatchMain(static_cast<int>(argv_batch.size() - 1), argv_batch.data());
+  if (PeakKilobytes() > kMemoryBoundKilobytes * (1 + reading.dumps)) {
+    Fail("the run took more memory than any batch run needs", std::to_string(PeakKilobytes() / 1024) + " MB");
+  }
   std::fflush(stdout);
   std::fflush(stderr);
   Check(status, reading, parts, !closed_stdout && !full_stdout);
