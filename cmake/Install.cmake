@@ -5,7 +5,9 @@
 #                                        the documentation, the examples, the
 #                                        copyright file and the changelog into
 #                                        DIR/share/doc/dlx-toolchain, and the
-#                                        editor files where each editor looks
+#                                        editor files where each editor looks,
+#                                        and the web page when DLX_WEB_PAGE
+#                                        names a built one (below)
 #   cd build && cpack -G DEB             a Debian package of the same files
 
 include(GNUInstallDirs)
@@ -60,6 +62,15 @@ install(FILES ${PROJECT_SOURCE_DIR}/editors/nano/morwen.nanorc
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/nano)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/editors/vscode/
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/${DLX_PACKAGE_NAME}/vscode-morwen)
+
+# The web page comes from the browser build (a folder of its own, see
+# web/CMakeLists.txt): -DDLX_WEB_PAGE=build-web/page puts it into
+# share/dlx-toolchain/web, of the installation and of the Debian package.
+set(DLX_WEB_PAGE "" CACHE PATH "A built web page (build-web/page) to install beside the programs")
+if(DLX_WEB_PAGE)
+  get_filename_component(DLX_WEB_PAGE_DIR ${DLX_WEB_PAGE} ABSOLUTE BASE_DIR ${PROJECT_SOURCE_DIR})
+  install(DIRECTORY ${DLX_WEB_PAGE_DIR}/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/${DLX_PACKAGE_NAME}/web)
+endif()
 
 # --- Debian package ---------------------------------------------------------
 

@@ -27,3 +27,17 @@ dlx_install_missing() {
     return 1
   fi
 }
+
+# The browser build and its tests: Emscripten (whose optimiser needs
+# Debian's acorn) and Chromium for the page tests. Asked for separately, so
+# that a machine without them can still build and test the programs.
+dlx_web_packages="emscripten node-acorn chromium"
+
+dlx_install_web() {
+  dlx_saved_packages=$dlx_packages
+  dlx_packages=$dlx_web_packages
+  dlx_web_status=0
+  dlx_install_missing || dlx_web_status=$?
+  dlx_packages=$dlx_saved_packages
+  return "$dlx_web_status"
+}
