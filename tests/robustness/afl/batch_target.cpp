@@ -21,8 +21,10 @@
 //
 // What a user relies on aborts when it fails, so that the fuzzer sees it as
 // a crash: a documented exit status; a report that was not written never
-// counts as written; a JSON report is one JSON object on one line; a text
-// report begins with its stop line; the run stays within a bound of memory
+// counts as written; a JSON report is one JSON object on one line with its
+// fields in order, and a failed run under --report json writes its error
+// object, with the line of standard error; a text report has its stop line,
+// and a failed run in text writes none; the run stays within a bound of memory
 // whatever the size of the files it reads; a name of the label list is never an
 // unknown name. Usage: tirrel_batch INPUT
 #include <fcntl.h>
@@ -163,42 +165,47 @@ struct Reading {
   long dumps = 0;
 };
 
-// Splits "--name=VALUE"; for "--name" the value is the next argument.
-bool OptionValue(std::vector<std::string>& args, std::size_t i, const std::string& name,
-                 std::string** value) {
-  if (args[i] == name) {
-    *value = i + 1 < args.size() ? &args[i + 1] : nullptr;
-    return true;
-  }
-  return false;
-}
+// The options that take a value, "--name VALUE" or "--name=VALUE"; any
+// other argument that begins with "-" (but "-" alone) takes none.
+const std::set<std::string> kValueOptions = {"--steps", "--until",  "--labels", "--trace",
+                                             "--report", "--dump", "--expect", "--set"};
 
+// Reads the arguments the way the batch mode does, each option with its
+// value; rewrites the stand-ins, the trace file and long step counts.
 Reading Rewrite(std::vector<std::string>& args) {
   Reading reading;
   std::vector<std::string*> steps;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string& arg = args[i];
+  for (std::string& arg : args) {
     if (arg == "@code") arg = kCodeFile;
     if (arg == "@labels") arg = kLabelFile;
-    if (arg.rfind("--trace=", 0) == 0 && arg != "--trace=-") arg = std::string("--trace=") + kTraceFile;
-    if (arg.rfind("--labels=@labels", 0) == 0) arg = std::string("--labels=") + kLabelFile;
-    if (arg.rfind("--trace=", 0) == 0) reading.traced = true;
-    if (arg.rfind("--report=", 0) == 0) reading.report = arg.substr(9);
-    if (arg.rfind("--labels=", 0) == 0) reading.labels = arg.substr(9);
-    if (arg.rfind("--steps=", 0) == 0) reading.has_steps = true;
-    if (arg.rfind("--dump", 0) == 0) ++reading.dumps;
+  }
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    // Every trace file is the scratch one, whatever else the argument is.
+    if (args[i].rfind("--trace=", 0) == 0 && args[i] != "--trace=-") args[i] = std::string("--trace=") + kTraceFile;
+    if (i > 0 && args[i - 1] == "--trace" && args[i] != "-") args[i] = kTraceFile;
+  }
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string& arg = args[i];
+    if (arg.size() < 2 || arg[0] != '-') continue;
+    const std::string::size_type equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    if (!kValueOptions.count(name)) continue;
     std::string* value = nullptr;
-    if (OptionValue(args, i, "--trace", &value)) {
-      reading.traced = true;
-      if (value && *value != "-") *value = kTraceFile;
-    } else if (OptionValue(args, i, "--report", &value)) {
-      if (value) reading.report = *value;
-    } else if (OptionValue(args, i, "--labels", &value)) {
-      if (value) reading.labels = *value == "@labels" ? kLabelFile : *value;
-    } else if (OptionValue(args, i, "--steps", &value)) {
-      reading.has_steps = true;
+    std::string::size_type offset = 0;
+    if (equals != std::string::npos) {
+      value = &arg;
+      offset = equals + 1;
+    } else if (i + 1 < args.size()) {
+      value = &args[++i];
     }
-    if (arg.rfind("--steps=", 0) == 0 || (i > 0 && args[i - 1] == "--steps")) steps.push_back(&arg);
+    if (name == "--steps") reading.has_steps = true;
+    if (name == "--trace") reading.traced = true;
+    if (name == "--dump") ++reading.dumps;
+    if (!value) continue;
+    if (name == "--labels" && value->substr(offset) == "@labels") *value = value->substr(0, offset) + kLabelFile;
+    if (name == "--report") reading.report = value->substr(offset);
+    if (name == "--labels") reading.labels = value->substr(offset);
+    if (name == "--steps") steps.push_back(value);
   }
   const std::uint64_t bound = reading.traced ? kTracedStepBound : kStepBound;
   for (std::string* arg : steps) {
@@ -236,29 +243,49 @@ std::set<std::string> ListedNames(const std::string& labels) {
   return names;
 }
 
+bool IsOneLine(const std::string& text) {
+  return !text.empty() && text.find('\n') == text.size() - 1;
+}
+
+void CheckJsonReport(const std::string& report) {
+  if (!IsOneLine(report)) Fail("the JSON report is not one line", report);
+  const nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(report, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) Fail("the JSON report does not parse", report);
+  static const char* const fields[] = {"stop", "pc", "executed", "bus_accesses", "registers", "memory", "expect"};
+  auto field = parsed.begin();
+  for (const char* name : fields) {
+    if (field == parsed.end() || field.key() != name) Fail("the JSON report's fields are not in their order", report);
+    ++field;
+  }
+}
+
+// The error object of a run that ends with status 3 or 64 under
+// --report json: the status and the line of standard error.
+void CheckJsonError(int status, const std::string& report, const std::string& errors) {
+  if (!IsOneLine(report)) Fail("the JSON error is not one line", report);
+  const nlohmann::json parsed = nlohmann::json::parse(report, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("error") ||
+      !parsed["error"].is_object() || parsed["error"].value("status", -1) != status ||
+      !parsed["error"].contains("message") || !parsed["error"]["message"].is_string()) {
+    Fail("the JSON error is not {\"error\": {\"status\": N, \"message\": TEXT}}", report);
+  }
+  const std::string line = parsed["error"]["message"].get<std::string>() + "\n";
+  if (errors.find(line) == std::string::npos) Fail("the JSON error's message is not on standard error", report);
+}
+
 void Check(int status, const Reading& reading, const Parts& parts, bool report_to_file) {
   const std::string report = report_to_file ? ReadAll(kReportFile) : "";
   const std::string errors = ReadAll(kErrorFile);
   if (!kBatchStatuses.count(status)) Fail("undocumented exit status", std::to_string(status));
   const bool ran = status <= 2;
+  const bool json = reading.report == "json";
   if (!report_to_file && ran) Fail("a report that was not written counts as written", errors);
-  if (report_to_file && ran) {
-    if (reading.report == "json") {
-      if (report.empty() || report.back() != '\n' || report.find('\n') != report.size() - 1) {
-        Fail("the JSON report is not one line", report);
-      }
-      const nlohmann::json parsed = nlohmann::json::parse(report, nullptr, false);
-      if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("stop")) {
-        Fail("the JSON report does not parse", report);
-      }
-    } else if (report.rfind("Stop: ", 0) != 0) {
-      Fail("the text report does not begin with its stop line", report);
-    }
+  if (report_to_file && ran && json) CheckJsonReport(report);
+  if (report_to_file && ran && !json && report.rfind("Stop: ", 0) != 0 && report.find("\nStop: ") == std::string::npos) {
+    Fail("the text report has no stop line", report);
   }
-  if (report_to_file && !ran && reading.report == "json" && !report.empty()) {
-    const nlohmann::json parsed = nlohmann::json::parse(report, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) Fail("the JSON error report does not parse", report);
-  }
+  if (report_to_file && json && (status == 3 || status == 64)) CheckJsonError(status, report, errors);
+  if (report_to_file && !ran && !json && !report.empty()) Fail("a failed run wrote a report", report);
   const std::string unknown = "unknown name \"";
   const std::string::size_type at = errors.find(unknown);
   if (status == 64 && at != std::string::npos && reading.labels == kLabelFile) {
