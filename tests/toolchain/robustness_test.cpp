@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -364,6 +366,61 @@ TEST(TirrelRobustness, CampaignFindingsOfTheSimulatorTargetsHold) {
     }
   }
   EXPECT_GT(seen, 0) << "no findings of the simulator's targets";
+}
+
+// The table of the campaigns' targets names what exists: a known seed set
+// or a seed folder, a dictionary, a status table, and a target of the build.
+TEST(FuzzingSetUp, TheTargetsTableNamesWhatExists) {
+  const std::string afl = std::string(SOURCE_ROOT) + "/tests/robustness/afl";
+  const std::string table = testsupport::ReadFileBytes(afl + "/targets");
+  const std::set<std::string> gathered = {"source", "code_file", "script", "programs"};
+  const std::set<std::string> statuses = {"assembler", "simulator", "target", "batch"};
+  const std::set<std::string> programs = {"morwen", "tirrel_bounded", "tirrel_batch", "tirrel_differential"};
+  std::set<std::string> names;
+  std::istringstream lines(table);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    SCOPED_TRACE(line);
+    std::istringstream words(line);
+    std::string name, group, weight, seeds, dict, status, program;
+    ASSERT_TRUE(static_cast<bool>(words >> name >> group >> weight >> seeds >> dict >> status >> program));
+    EXPECT_TRUE(names.insert(name).second) << "a second line for " << name;
+    EXPECT_GE(std::atoi(weight.c_str()), 1);
+    if (!gathered.count(seeds)) {
+      EXPECT_TRUE(std::filesystem::is_directory(afl + "/" + seeds));
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(afl + "/" + dict));
+    EXPECT_TRUE(statuses.count(status));
+    EXPECT_TRUE(programs.count(program.substr(program.rfind('/') + 1))) << program;
+    EXPECT_EQ(program.rfind("{build}/", 0), 0u) << program;
+  }
+  EXPECT_GE(names.size(), 6u);
+}
+
+// The seeds of the targets that judge their own runs pass them: a seed
+// that aborted would be no seed, and a fault in the target itself shows
+// here without AFL++.
+TEST(FuzzingSetUp, TheBatchAndDifferentialTargetsTakeTheirSeeds) {
+  const std::string root = SOURCE_ROOT;
+  int seen = 0;
+  for (const CorpusFile& seed : LoadCorpus(SOURCE_ROOT, {"tests/robustness/afl/batch",
+                                                         "tests/robustness/afl/programs"})) {
+    const std::string path = root + "/" + seed.path;
+    const bool batch = EndsWith(path, ".batch");
+    if (!batch && !EndsWith(path, ".cod")) continue;
+    ++seen;
+    const std::vector<std::string> argv = {batch ? TIRREL_BATCH_BIN : TIRREL_DIFFERENTIAL_BIN, path};
+    SCOPED_TRACE(ShellLine(argv));
+    std::string dir = testsupport::MakeTempDir();
+    RunOptions options;
+    options.cwd = dir;
+    options.input_from_null = true;
+    options.timeout_seconds = kTimeBound;
+    const RunResult result = testsupport::Run(argv, options);
+    EXPECT_EQ(Describe(result), "exit status 0") << Tail(result.err);
+    testsupport::RemoveTree(dir);
+  }
+  EXPECT_GE(seen, 20);
 }
 
 std::string ValidProgram() { return ".CODE\n0x00000000\n0x00000002\n0x2C010001\n0x10000000\n"; }
