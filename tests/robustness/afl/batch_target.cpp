@@ -116,6 +116,8 @@ Parts Split(const std::string& input) {
       parts.has_eprom = part == 3;
     } else if (part == 0) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
+      // An argument is a C string: it ends at a NUL byte.
+      line = line.substr(0, line.find('\0'));
       if (parts.arguments.size() < kMaxArguments) parts.arguments.push_back(line);
     } else {
       section[part]->append(input, start, next - start);
@@ -243,6 +245,15 @@ std::set<std::string> ListedNames(const std::string& labels) {
   return names;
 }
 
+bool IsUtf8(const std::string& text) {
+  try {
+    static_cast<void>(nlohmann::json(text).dump());
+    return true;
+  } catch (const nlohmann::json::exception&) {
+    return false;
+  }
+}
+
 bool IsOneLine(const std::string& text) {
   return !text.empty() && text.find('\n') == text.size() - 1;
 }
@@ -269,8 +280,12 @@ void CheckJsonError(int status, const std::string& report, const std::string& er
       !parsed["error"].contains("message") || !parsed["error"]["message"].is_string()) {
     Fail("the JSON error is not {\"error\": {\"status\": N, \"message\": TEXT}}", report);
   }
+  // JSON holds Unicode only: a line that is no UTF-8 comes with its
+  // invalid bytes replaced, so only a valid line is compared byte for byte.
   const std::string line = parsed["error"]["message"].get<std::string>() + "\n";
-  if (errors.find(line) == std::string::npos) Fail("the JSON error's message is not on standard error", report);
+  if (IsUtf8(errors) && errors.find(line) == std::string::npos) {
+    Fail("the JSON error's message is not on standard error", report);
+  }
 }
 
 void Check(int status, const Reading& reading, const Parts& parts, bool report_to_file) {
