@@ -5,9 +5,11 @@ dlx_packages="cmake make g++ flex libgtest-dev groff-base dpkg-dev nlohmann-json
 if [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ]; then
   dlx_packages="$dlx_packages libxbyak-dev"
 fi
-# The editor and package tests: Vim, node with npm for the TextMate tokenizer,
-# lintian. A node build that brings its own npm needs no Debian npm.
+# The editor and package tests: Vim, node with npm for the TextMate tokenizer
+# and the language server's client test, lintian. A node build that brings its own npm needs no Debian npm.
 dlx_packages="$dlx_packages vim nodejs lintian"
+# The language server's test of Neovim's built-in client.
+dlx_packages="$dlx_packages neovim"
 command -v npm >/dev/null 2>&1 || dlx_packages="$dlx_packages npm"
 
 dlx_install_missing() {

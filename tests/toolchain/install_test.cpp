@@ -86,7 +86,7 @@ TEST_F(InstallTest, InstallsProgramsManualPagesAndExamples) {
   std::string prefix = InstallIntoPrefix();
   ASSERT_FALSE(prefix.empty());
 
-  for (const char* program : {"morwen", "tirrel"}) {
+  for (const char* program : {"morwen", "tirrel", "morwen-lsp"}) {
     SCOPED_TRACE(program);
     EXPECT_TRUE(IsExecutable(prefix + "/bin/" + program));
   }
@@ -94,6 +94,7 @@ TEST_F(InstallTest, InstallsProgramsManualPagesAndExamples) {
   const InstalledFile compressed[] = {
       {"/share/man/man1/morwen.1.gz", "man/morwen.1"},
       {"/share/man/man1/tirrel.1.gz", "man/tirrel.1"},
+      {"/share/man/man1/morwen-lsp.1.gz", "man/morwen-lsp.1"},
       {"/share/doc/dlx-toolchain/changelog.gz", "packaging/changelog"},
   };
   for (const InstalledFile& file : compressed) {
@@ -204,7 +205,8 @@ TEST_F(InstallTest, DebianPackageHoldsBothProgramsAndTheirManualPages) {
   auto contents = hosttools::RunWithoutInput({dpkg_deb, "-c", package});
   ASSERT_EQ(contents.exit_code, 0) << contents.err;
   for (const char* path :
-       {"./usr/bin/morwen", "./usr/bin/tirrel", "./usr/share/man/man1/morwen.1.gz",
+       {"./usr/bin/morwen", "./usr/bin/tirrel", "./usr/bin/morwen-lsp", "./usr/share/man/man1/morwen.1.gz",
+        "./usr/share/man/man1/morwen-lsp.1.gz",
         "./usr/share/man/man1/tirrel.1.gz", "./usr/share/doc/dlx-toolchain/examples/README.md",
         "./usr/share/doc/dlx-toolchain/copyright", "./usr/share/doc/dlx-toolchain/changelog.gz",
         "./usr/share/vim/vimfiles/syntax/morwen.vim",

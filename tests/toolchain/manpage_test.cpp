@@ -36,7 +36,7 @@ std::string Indented(const std::string& text, int indent) {
 
 TEST(ManualPages, RenderWithoutWarnings) {
   if (Groff().empty()) GTEST_SKIP() << "groff is not installed";
-  for (const char* page : {"morwen.1", "tirrel.1"}) {
+  for (const char* page : {"morwen.1", "tirrel.1", "morwen-lsp.1"}) {
     SCOPED_TRACE(page);
     auto result = testsupport::Run({Groff(), "-man", "-ww", "-z", kManFolder + page});
     EXPECT_EQ(result.exit_code, 0);

@@ -375,7 +375,8 @@ TEST(FuzzingSetUp, TheTargetsTableNamesWhatExists) {
   const std::string table = testsupport::ReadFileBytes(afl + "/targets");
   const std::set<std::string> gathered = {"source", "code_file", "script", "programs"};
   const std::set<std::string> statuses = {"assembler", "simulator", "target", "batch"};
-  const std::set<std::string> programs = {"morwen", "tirrel_bounded", "tirrel_batch", "tirrel_differential"};
+  const std::set<std::string> programs = {"morwen", "tirrel_bounded", "tirrel_batch", "tirrel_differential",
+                                          "morwen_lsp_messages"};
   std::set<std::string> names;
   std::istringstream lines(table);
   for (std::string line; std::getline(lines, line);) {
@@ -387,14 +388,15 @@ TEST(FuzzingSetUp, TheTargetsTableNamesWhatExists) {
     EXPECT_TRUE(names.insert(name).second) << "a second line for " << name;
     EXPECT_GE(std::atoi(weight.c_str()), 1);
     if (!gathered.count(seeds)) {
-      EXPECT_TRUE(std::filesystem::is_directory(afl + "/" + seeds));
+      EXPECT_TRUE(std::filesystem::is_directory(afl + "/" + seeds) ||
+                  std::filesystem::is_directory(afl + "/../" + seeds));
     }
     EXPECT_TRUE(std::filesystem::is_regular_file(afl + "/" + dict));
     EXPECT_TRUE(statuses.count(status));
     EXPECT_TRUE(programs.count(program.substr(program.rfind('/') + 1))) << program;
     EXPECT_EQ(program.rfind("{build}/", 0), 0u) << program;
   }
-  EXPECT_GE(names.size(), 6u);
+  EXPECT_GE(names.size(), 7u);
 }
 
 // The seeds of the targets that judge their own runs pass them: a seed
