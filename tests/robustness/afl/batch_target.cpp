@@ -217,7 +217,8 @@ Reading Rewrite(std::vector<std::string>& args) {
       *arg = (joined ? "--steps=" : "") + std::to_string(bound);
     }
   }
-  if (!reading.has_steps) args.push_back("--steps=" + std::to_string(bound));
+  // First, so that no option before it takes it for its value.
+  if (!reading.has_steps) args.insert(args.begin(), "--steps=" + std::to_string(bound));
   return reading;
 }
 
