@@ -1,9 +1,12 @@
-// The README's table of instructions, row by row, through both programs:
-// each instruction is assembled after two that set R1 = 5 and R2 = -3,
-// its word is read from the code file, and the program is run in the
-// simulator, whose last screen must show the result and the bus accesses.
+// The table of instructions in morwen(1), row by row, through both
+// programs: the table is read from the page, each instruction is assembled
+// after two that set R1 = 5 and R2 = -3, its word is read from the code
+// file and checked against the row's form and code, and the program is run
+// in the simulator, whose last screen must show the result and the bus
+// accesses the row gives.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,6 +67,60 @@ const InstructionCase kCases[] = {
     {"ADD R0 R1 R1", "0x00210023", 3, {"R00 = $00000000"}},
 };
 
+// A row of the page's table: "LW   Rd Rs imm   I    $23  2    Rd := ...".
+struct TableRow {
+  std::string mnemonic;
+  size_t operands = 0;
+  char form = '?';        // 'I' or 'R'
+  unsigned code = 0;      // the opcode of form I, the function code of form R
+  unsigned accesses = 0;  // bus accesses of one execution
+};
+
+// The rows of the example block after ".SS Instructions" in man/morwen.1.
+std::map<std::string, TableRow> ReadManualPageTable() {
+  std::istringstream page(testsupport::ReadFileBytes(std::string(SOURCE_ROOT) + "/man/morwen.1"));
+  std::map<std::string, TableRow> rows;
+  std::string line;
+  while (std::getline(page, line) && line != ".SS Instructions") {
+  }
+  while (std::getline(page, line) && line != ".EX") {
+  }
+  std::getline(page, line);  // the column titles
+  while (std::getline(page, line) && line != ".EE") {
+    std::istringstream words(line);
+    std::vector<std::string> word;
+    for (std::string w; words >> w;) word.push_back(w);
+    size_t form = 1;
+    while (form + 2 < word.size() && !((word[form] == "I" || word[form] == "R") && word[form + 1][0] == '$')) {
+      ++form;
+    }
+    if (form + 2 >= word.size()) {
+      ADD_FAILURE() << "not a row of the table: " << line;
+      continue;
+    }
+    TableRow row;
+    row.mnemonic = word[0];
+    row.operands = form - 1;
+    row.form = word[form][0];
+    row.code = static_cast<unsigned>(std::stoul(word[form + 1].substr(1), nullptr, 16));
+    row.accesses = static_cast<unsigned>(std::stoul(word[form + 2]));
+    rows[row.mnemonic] = row;
+  }
+  return rows;
+}
+
+// The words of the line of the instruction under test: the source's line
+// at `address`, counted from the preamble's two instructions.
+std::vector<std::string> TestedLineWords(const std::string& source, int address) {
+  std::istringstream lines(source);
+  std::string line;
+  for (int i = 2; i <= address; ++i) std::getline(lines, line);
+  std::istringstream words(line);
+  std::vector<std::string> result;
+  for (std::string w; words >> w;) result.push_back(w);
+  return result;
+}
+
 // The word at `address` of a code file whose first section starts at 0:
 // the keyword, the start address and the count come before the words.
 std::string WordAt(const std::string& code, int address) {
@@ -105,18 +162,52 @@ class InstructionTable : public ::testing::Test {
   std::string dir_;
 };
 
-TEST_F(InstructionTable, EachRowDoesWhatTheReadmeSays) {
+// Twenty instructions and the two aliases, each with a case below, and no
+// case of an instruction the table does not have.
+TEST(InstructionTablePage, EveryRowHasACaseAndEveryCaseARow) {
+  const std::map<std::string, TableRow> rows = ReadManualPageTable();
+  EXPECT_EQ(rows.size(), 22u);
+  std::map<std::string, int> cases;
   for (const InstructionCase& c : kCases) {
     SCOPED_TRACE(c.source);
+    const std::vector<std::string> words = TestedLineWords(c.source, c.address);
+    ASSERT_FALSE(words.empty());
+    ++cases[words[0]];
+    const auto row = rows.find(words[0]);
+    ASSERT_NE(row, rows.end()) << "the table has no row " << words[0];
+    EXPECT_EQ(words.size() - 1, row->second.operands);
+  }
+  for (const auto& row : rows) EXPECT_GT(cases[row.first], 0) << "no case for " << row.first;
+}
+
+TEST_F(InstructionTable, EachRowDoesWhatTheManualPageSays) {
+  const std::map<std::string, TableRow> rows = ReadManualPageTable();
+  for (const InstructionCase& c : kCases) {
+    SCOPED_TRACE(c.source);
+    const auto row = rows.find(TestedLineWords(c.source, c.address).at(0));
+    ASSERT_NE(row, rows.end());
     const std::string program = std::string(kPreamble) + " " + c.source + "\nhalt: BEQZ R0 halt\n";
     const std::string code = Assemble(program + kData);
-    EXPECT_EQ(WordAt(code, c.address), c.word);
+    const std::string word_line = WordAt(code, c.address);
+    EXPECT_EQ(word_line, c.word);
+    const unsigned long word = std::stoul(word_line, nullptr, 16);
+    if (row->second.form == 'I') {
+      EXPECT_EQ(word >> 26, row->second.code);
+    } else {
+      EXPECT_EQ(word >> 26, 0u);
+      EXPECT_EQ(word & 0x3F, row->second.code);
+    }
     const std::string screen = Simulate(c.steps, c.dump);
     for (const std::string& text : c.shown) EXPECT_NE(screen.find(text), std::string::npos) << text;
+    // Every other step of a case is one fetch; the instruction runs once.
+    const std::string accesses =
+        "Bus XSes: " + std::to_string(static_cast<unsigned>(c.steps) + row->second.accesses - 1) + " ";
+    EXPECT_NE(screen.find(accesses), std::string::npos) << accesses;
   }
 }
 
-// The README's example of loading a RAM address, as it stands there.
+// The tutorial's example of loading a RAM address (docs/tutorial.md), as it
+// stands there.
 TEST_F(InstructionTable, RamAddressIsLoadedFromADataWord) {
   Assemble(
       "        PC = 0\n"
