@@ -6,7 +6,9 @@
 #                                        documentation, the examples, the
 #                                        copyright file and the changelog into
 #                                        DIR/share/doc/dlx-toolchain, and the
-#                                        editor files where each editor looks
+#                                        editor files where each editor looks,
+#                                        and the web page when DLX_WEB_PAGE
+#                                        names a built one (below)
 #   cd build && cpack -G DEB             a Debian package of the same files
 
 include(GNUInstallDirs)
@@ -48,7 +50,7 @@ install(FILES ${DLX_COMPRESSED_DIR}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${DLX_DOC_DIR} OPTIONAL)
 # The documents for users; the maintainers' (HACKING.md, robustness.md) stay
 # in the source tree.
-set(DLX_USER_DOCUMENTS docs/tutorial.md docs/editors.md docs/grading.md docs/building.md)
+set(DLX_USER_DOCUMENTS docs/tutorial.md docs/editors.md docs/grading.md docs/building.md docs/web.md)
 list(TRANSFORM DLX_USER_DOCUMENTS PREPEND ${PROJECT_SOURCE_DIR}/)
 install(FILES ${DLX_USER_DOCUMENTS} DESTINATION ${DLX_DOC_DIR})
 
@@ -72,6 +74,15 @@ install(FILES ${PROJECT_SOURCE_DIR}/editors/nano/morwen.nanorc
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/nano)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/editors/vscode/
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/${DLX_PACKAGE_NAME}/vscode-morwen)
+
+# The web page comes from the browser build (a folder of its own, see
+# web/CMakeLists.txt): -DDLX_WEB_PAGE=build-web/page puts it into
+# share/dlx-toolchain/web, of the installation and of the Debian package.
+set(DLX_WEB_PAGE "" CACHE PATH "A built web page (build-web/page) to install beside the programs")
+if(DLX_WEB_PAGE)
+  get_filename_component(DLX_WEB_PAGE_DIR ${DLX_WEB_PAGE} ABSOLUTE BASE_DIR ${PROJECT_SOURCE_DIR})
+  install(DIRECTORY ${DLX_WEB_PAGE_DIR}/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/${DLX_PACKAGE_NAME}/web)
+endif()
 
 # --- Debian package ---------------------------------------------------------
 

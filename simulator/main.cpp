@@ -10,8 +10,12 @@ int main(int argc, char** argv) {
   // next key is read.
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-  // A batch run has no screen and never touches the terminal.
-  if (tirrel::IsBatchCommandLine(argc, argv)) return tirrel::BatchMain(argc, argv);
+  // A batch run has no screen and never touches the terminal; neither does
+  // a slip in a batch command line ("--run" not first), which must not
+  // start the command loop or pass as the usage text's status 0.
+  if (tirrel::IsBatchCommandLine(argc, argv) || tirrel::HoldsBatchWord(argc, argv)) {
+    return tirrel::BatchMain(argc, argv);
+  }
   auto console = tirrel::OpenStandardConsole();
   return tirrel::TirrelMain(argc, argv, *console);
 }

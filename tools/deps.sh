@@ -2,6 +2,8 @@
 # each only when it is absent.
 #   dlx_install_missing build        what building and running the programs need
 #   dlx_install_missing build test   that and what the test suite needs
+#   dlx_install_missing web          what the browser build needs
+#   dlx_install_missing web web-test that and what its tests need
 
 # Building and running: the compiler and build tools, the scanner generator,
 # the JSON library of the batch report, and on x86-64 the assembler library
@@ -23,6 +25,8 @@ dlx_install_missing() {
     case $task in
       build) wanted="$wanted $dlx_build_packages" ;;
       test) wanted="$wanted $dlx_test_packages" ;;
+      web) wanted="$wanted $dlx_web_packages" ;;
+      web-test) wanted="$wanted $dlx_web_test_packages" ;;
       *) echo "deps.sh: unknown task $task" >&2; return 1 ;;
     esac
   done
@@ -42,3 +46,12 @@ dlx_install_missing() {
     return 1
   fi
 }
+
+# The browser build: Emscripten (whose optimiser needs Debian's acorn) and
+# groff, which renders the manual pages for the page's help; its tests also
+# need Chromium. Asked for separately (tools/build-web, tools/test-web), so
+# that a machine without them can still build and test the programs.
+dlx_web_packages="emscripten node-acorn groff-base"
+dlx_web_test_packages="chromium"
+
+dlx_install_web() { dlx_install_missing web; }

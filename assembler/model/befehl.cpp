@@ -77,11 +77,11 @@ const Row kRows[] = {
 
 // Mnemonics compare without regard to case, as far as a name field keeps
 // them, the way the C locale's strcasecmp does. Every statement looks one
-// up, so a name of up to eight characters hashes to its letters, folded to
-// upper case and packed into one word: equal hashes then mean equal names,
-// and no text is compared. Longer names all hash to 0 and are compared.
-constexpr std::size_t kPackedName = 8;
-static_assert(sizeof(std::size_t) >= kPackedName, "a packed name fills a hash");
+// up, so a name that fits into a hash (eight characters on a 64-bit host,
+// four on a 32-bit one) hashes to its letters, folded to upper case and
+// packed into one word: equal hashes then mean equal names, and no text is
+// compared. Longer names all hash to 0 and are compared.
+constexpr std::size_t kPackedName = sizeof(std::size_t);
 
 inline unsigned char FoldCase(char c) {
   unsigned char u = static_cast<unsigned char>(c);
@@ -90,12 +90,12 @@ inline unsigned char FoldCase(char c) {
 
 struct BefehlNames {
   static std::size_t Hash(const char* name) {
-    std::uint64_t key = 0;
+    std::size_t key = 0;
     for (std::size_t n = 0; name[n]; ++n) {
       if (n == kPackedName) return 0;
       key = key << 8 | FoldCase(name[n]);
     }
-    return static_cast<std::size_t>(key);
+    return key;
   }
   static bool HashIsName(std::size_t hash) { return hash != 0; }
   static bool Same(const Befehl& row, const char* name) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -81,7 +82,7 @@ class NameIndex {
   // stored hash spares most name comparisons.
   std::size_t SlotOf(const char* name, std::size_t hash) const {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    std::size_t slot = static_cast<std::size_t>((std::uint64_t{hash} * 0x9E3779B97F4A7C15ull) >> 32) & mask;
     while (slots_[slot].element &&
            (slots_[slot].hash != hash ||
             (!Names::HashIsName(hash) && !Names::Same(*slots_[slot].element, name))))
@@ -99,12 +100,13 @@ class NameIndex {
 template <class T>
 struct CaseSensitiveNames {
   static std::size_t Hash(const char* name) {
-    std::size_t hash = 14695981039346656037ull;
+    std::uint64_t hash = 14695981039346656037ull;
     for (std::size_t n = 0; n < kNameWidth && name[n]; ++n) {
       hash ^= static_cast<unsigned char>(name[n]);
       hash *= 1099511628211ull;
     }
-    return hash;
+    // On a 32-bit host both halves count.
+    return static_cast<std::size_t>(hash ^ hash >> 32);
   }
   static bool Same(const T& element, const char* name) {
     return std::strncmp(element.GetName(), name, kNameWidth) == 0;

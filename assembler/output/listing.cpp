@@ -9,7 +9,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
+
+#include "label_list.h"
 
 #include "model/block_kind.h"
 #include "model/makro.h"
@@ -130,24 +133,23 @@ char* PutLeft(char* at, const char* text, std::size_t width, std::size_t columns
 
 unsigned long Word(long value) { return static_cast<std::uint32_t>(value); }
 
-// "0x%08lX %s\n" for MAIN's labels, "0x%08lX %s/%s\n" for every other macro's.
+// The label list, in the form of label_list.h: MAIN's labels by their
+// names, every other macro's with the macro's name before them.
 void ShowLabels(RowWriter& out) {
+  static_assert(dlx::label_list::kLongestWrittenLine(kNameWidth) <= kLongestRow);
   std::vector<const Label*> in_order;
   for (int m = 0; m < makros.anzahl; ++m) {
     Makro& makro = makros[m];
+    const std::string_view macro =
+        m == 0 ? std::string_view() : std::string_view(makro.GetName(), strnlen(makro.GetName(), kNameWidth));
     // The list holds the newest label first; walk it forwards (one step per
     // label) and print it backwards, in the order of definition.
     in_order.clear();
     for (int i = 0; i < makro.LenghtLabelListe(); ++i) in_order.push_back(&makro.GetLabel(i));
     for (auto it = in_order.rbegin(); it != in_order.rend(); ++it) {
-      char* at = PutHex(out.Row(), Word((*it)->GetAdresse()));
-      at = PutChar(at, ' ');
-      if (m != 0) {
-        at = PutText(at, makro.GetName(), kNameWidth);
-        at = PutChar(at, '/');
-      }
-      at = PutText(at, (*it)->GetName(), kNameWidth);
-      out.Done(PutChar(at, '\n'));
+      const char* name = (*it)->GetName();
+      out.Done(dlx::label_list::WriteLine(out.Row(), static_cast<dlx::Word>((*it)->GetAdresse()), macro,
+                                          std::string_view(name, strnlen(name, kNameWidth))));
     }
   }
 }

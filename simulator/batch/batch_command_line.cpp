@@ -3,12 +3,17 @@
 #include <cstring>
 
 #include "batch/batch_error.h"
+#include "batch/batch_values.h"
 #include "machine/messages.h"
 
 namespace tirrel {
 namespace {
 
 constexpr char kRunOption[] = "--run";
+constexpr char kQuietOption[] = "--quiet";
+constexpr char kReportOption[] = "--report";
+constexpr char kReportJson[] = "json";
+constexpr char kDumpSeparator = ':';
 
 // Where each option's value goes: a single value or one more of a list.
 struct OptionSlot {
@@ -22,9 +27,10 @@ const OptionSlot kOptions[] = {
     {"--until", &BatchRequest::until, nullptr},
     {"--labels", &BatchRequest::labels, nullptr},
     {"--trace", &BatchRequest::trace, nullptr},
-    {"--report", nullptr, nullptr},
+    {kReportOption, nullptr, nullptr},
     {"--dump", nullptr, &BatchRequest::dumps},
     {"--expect", nullptr, &BatchRequest::expects},
+    {"--set", nullptr, &BatchRequest::sets},
 };
 
 const OptionSlot* FindOption(const std::string& name) {
@@ -48,10 +54,76 @@ void Store(const OptionSlot& option, const std::string& value, BatchRequest& req
 // option.
 bool IsOption(const char* argument) { return argument[0] == '-' && argument[1] != '\0'; }
 
+// The option name of an argument: all of it, or what stands before "=".
+std::string NameOf(const char* argument) {
+  const char* equals = std::strchr(argument, '=');
+  return equals ? std::string(argument, static_cast<std::size_t>(equals - argument)) : argument;
+}
+
+bool IsBatchWord(const char* argument) {
+  const std::string name = NameOf(argument);
+  return name == kRunOption || name == kQuietOption || FindOption(name) != nullptr;
+}
+
+// A count is written without a sign: a negative one is a slip, never a
+// number of steps near 2^32.
+bool IsCount(const std::string& text) {
+  Word value = 0;
+  return !text.empty() && text[0] != '-' && ParseBatchNumber(text, value);
+}
+
+void CheckCount(const std::string& text) {
+  if (!IsCount(text)) throw MakeBatchError(kBatchUsage, msg::kBatchBadNumber, text);
+}
+
+// A dump of zero words would show nothing: its COUNT must be 1 or more.
+void CheckDumpCount(const std::string& dump) {
+  const std::string::size_type colon = dump.find(kDumpSeparator);
+  if (colon == std::string::npos) return;  // reported as a bad dump
+  const std::string count = dump.substr(colon + 1);
+  CheckCount(count);
+  Word value = 0;
+  ParseBatchNumber(count, value);
+  if (value == 0) throw MakeBatchError(kBatchUsage, msg::kBatchBadNumber, count);
+}
+
+// Counts are checked before the code file is missed, so that a count that
+// took the code file's place ("--steps p.cod") is named as what it is.
+void CheckCounts(const BatchRequest& request) {
+  if (request.steps) CheckCount(*request.steps);
+  for (const std::string& dump : request.dumps) CheckDumpCount(dump);
+}
+
 }  // namespace
 
 bool IsBatchCommandLine(int argc, const char* const* argv) {
   return argc >= 2 && std::strcmp(argv[1], kRunOption) == 0;
+}
+
+bool HoldsBatchWord(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (IsBatchWord(argv[i])) return true;
+  }
+  return false;
+}
+
+bool AsksForJsonReport(int argc, const char* const* argv) {
+  bool json = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!IsOption(argv[i])) continue;
+    const std::string argument = argv[i];
+    const std::string name = NameOf(argv[i]);
+    const OptionSlot* option = FindOption(name);
+    if (!option) continue;
+    std::string value;
+    if (name.size() < argument.size()) {
+      value = argument.substr(name.size() + 1);
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    }
+    if (name == kReportOption) json = value == kReportJson;
+  }
+  return json;
 }
 
 BatchRequest ParseBatchCommandLine(int argc, const char* const* argv) {
@@ -65,18 +137,23 @@ BatchRequest ParseBatchCommandLine(int argc, const char* const* argv) {
       have_code_file = true;
       continue;
     }
-    const std::string::size_type equals = argument.find('=');
-    const std::string name = argument.substr(0, equals);
+    const std::string name = NameOf(argv[i]);
+    if (name == kQuietOption) {
+      if (name != argument) throw MakeBatchError(kBatchUsage, msg::kBatchNoValueWanted, name);
+      request.quiet = true;
+      continue;
+    }
     const OptionSlot* option = FindOption(name);
     if (!option) throw MakeBatchError(kBatchUsage, msg::kBatchUnknownOption, argument);
-    if (equals != std::string::npos) {
-      Store(*option, argument.substr(equals + 1), request);
+    if (name != argument) {
+      Store(*option, argument.substr(name.size() + 1), request);
     } else if (i + 1 < argc) {
       Store(*option, argv[++i], request);
     } else {
       throw MakeBatchError(kBatchUsage, msg::kBatchMissingValue, name);
     }
   }
+  CheckCounts(request);
   if (!have_code_file) throw MakeBatchError(kBatchUsage, msg::kBatchNoCodeFile, "");
   return request;
 }

@@ -1,16 +1,19 @@
 #include "batch/batch_main.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "batch/batch_command_line.h"
 #include "batch/batch_error.h"
 #include "batch/batch_plan.h"
 #include "batch/batch_report.h"
 #include "batch/batch_run.h"
+#include "batch/same_file.h"
 #include "machine/core.h"
 #include "machine/loader.h"
 #include "machine/memory.h"
@@ -51,17 +54,51 @@ void PrepareMachine() {
   dlx_init();
 }
 
-// eprom.cod when present, then the code file, with the loader's messages
-// on standard error so that standard output holds only the report.
-void LoadCodeFiles(const std::string& code_file) {
-  std::string messages;
-  CaptureOutput(&messages);
-  std::error_code error;
-  if (std::filesystem::exists(msg::kDefaultCodeFile, error)) ReadFile(msg::kDefaultCodeFile);
-  const bool loaded = ReadFile(code_file.c_str()) == 1;
+// Loads one code file; the loader's message is kept in `message`.
+bool LoadCaptured(const char* path, std::string& message) {
+  CaptureOutput(&message);
+  const bool loaded = ReadFile(path) == 1;
   CaptureOutput(nullptr);
-  WriteToStandardError(messages);
-  if (!loaded) throw BatchError{kBatchBadFile, ""};
+  return loaded;
+}
+
+// eprom.cod when present, then the code file, with the loader's messages
+// on standard error so that standard output holds only the report; a quiet
+// run shows only the messages of loads that failed. A failed load of the
+// code file ends the run with its message.
+void LoadCodeFiles(const std::string& code_file, bool quiet) {
+  std::error_code error;
+  std::string message;
+  if (std::filesystem::exists(msg::kDefaultCodeFile, error)) {
+    if (!LoadCaptured(msg::kDefaultCodeFile, message) || !quiet) WriteToStandardError(message);
+    message.clear();
+  }
+  if (!LoadCaptured(code_file.c_str(), message)) throw BatchError{kBatchBadFile, message};
+  if (!quiet) WriteToStandardError(message);
+}
+
+// A trace is written over nothing that the run reads.
+void CheckTraceIsNoInput(const BatchRequest& request) {
+  if (!request.trace || *request.trace == msg::kBatchTraceToStandardError) return;
+  std::vector<std::string> inputs = {request.code_file, msg::kDefaultCodeFile};
+  if (request.labels) inputs.push_back(*request.labels);
+  for (const std::string& input : inputs) {
+    if (NamesSameFile(*request.trace, input)) {
+      throw MakeBatchError(kBatchUsage, msg::kBatchTraceOverInput, *request.trace);
+    }
+  }
+}
+
+// The values of --set, written as the commands do: memory through
+// mem_write, so that decoded and compiled code made from a word is dropped.
+void ApplySettings(const BatchPlan& plan) {
+  for (const Setting& setting : plan.sets) {
+    switch (setting.kind) {
+      case Watched::kRegister: machine.reg[setting.where] = setting.value; break;
+      case Watched::kPc: machine.pc = static_cast<std::int32_t>(setting.value); break;
+      case Watched::kMemory: mem_write(setting.where, setting.value); break;
+    }
+  }
 }
 
 StopReason RunWithTrace(const BatchPlan& plan) {
@@ -90,24 +127,42 @@ int ExitStatus(const BatchReport& report) {
 }
 
 int RunAndReport(int argc, const char* const* argv) {
+  if (!IsBatchCommandLine(argc, argv)) throw MakeBatchError(kBatchUsage, msg::kBatchRunFirst, "");
   const BatchRequest request = ParseBatchCommandLine(argc, argv);
   const BatchPlan plan = ResolveRequest(request, LoadLabels(request));
+  CheckTraceIsNoInput(request);
   PrepareMachine();
-  LoadCodeFiles(plan.code_file);
+  CheckSettingsInMemory(plan);
+  LoadCodeFiles(plan.code_file, plan.quiet);
+  ApplySettings(plan);
   const StopReason stop = plan.trace ? RunWithTrace(plan) : RunBatch(plan);
   const BatchReport report = CollectReport(plan, stop);
   WriteReport(plan.json ? FormatJsonReport(report) : FormatTextReport(report));
   return ExitStatus(report);
 }
 
+// A script that asked for JSON gets JSON also when the run could not be
+// made: a wrong command line or a file that cannot be used.
+void ReportError(const BatchError& error, bool json) {
+  WriteToStandardError(error.message);
+  if (json && (error.status == kBatchBadFile || error.status == kBatchUsage)) {
+    const std::string text = FormatJsonError(error.status, error.message);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace
 
 int BatchMain(int argc, const char* const* argv) {
+  // A reader that went away is a report not written (status 74), never a
+  // silent end by the signal.
+  std::signal(SIGPIPE, SIG_IGN);
   int status = kBatchPassed;
   try {
     status = RunAndReport(argc, argv);
   } catch (const BatchError& error) {
-    WriteToStandardError(error.message);
+    ReportError(error, AsksForJsonReport(argc, argv));
     status = error.status;
   }
   FreeMem();

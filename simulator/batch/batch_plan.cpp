@@ -1,7 +1,10 @@
 #include "batch/batch_plan.h"
 
+#include <optional>
+
 #include "batch/batch_error.h"
 #include "machine/core.h"
+#include "machine/memory.h"
 #include "machine/messages.h"
 #include "machine/output.h"
 
@@ -13,20 +16,41 @@ constexpr char kReportJson[] = "json";
 constexpr char kDumpSeparator = ':';
 constexpr char kExpectSeparator = '=';
 
+// Counts were checked when the command line was read (batch_command_line.cpp).
 Word Number(const std::string& text) {
   Word value = 0;
   if (!ParseBatchNumber(text, value)) throw MakeBatchError(kBatchUsage, msg::kBatchBadNumber, text);
   return value;
 }
 
-// A number, else a name of the label list.
+bool IsUnsigned(const std::string& text, Word& value) {
+  return !text.empty() && text[0] != '-' && ParseBatchNumber(text, value);
+}
+
+// NAME+N or NAME-N at the text's last sign, when NAME is in the list; a
+// name may itself hold signs, so the whole text was looked up first.
+std::optional<Word> NameWithOffset(const std::string& text, const LabelList& labels) {
+  const std::string::size_type sign = text.find_last_of("+-");
+  if (sign == std::string::npos || sign == 0) return std::nullopt;
+  const Word* base = labels.Find(text.substr(0, sign));
+  if (!base) return std::nullopt;
+  const std::string offset_text = text.substr(sign + 1);
+  Word offset = 0;
+  if (!IsUnsigned(offset_text, offset)) {
+    if (!LooksLikeNumber(offset_text)) return std::nullopt;
+    throw MakeBatchError(kBatchUsage, msg::kBatchBadNumber, offset_text);
+  }
+  return text[sign] == '+' ? *base + offset : *base - offset;
+}
+
+// A number, else a name of the label list, else a name with an offset.
 Word Address(const std::string& text, const LabelList& labels) {
   Word value = 0;
   if (ParseBatchNumber(text, value)) return value;
   if (LooksLikeNumber(text)) throw MakeBatchError(kBatchUsage, msg::kBatchBadNumber, text);
-  const Word* address = labels.Find(text);
-  if (!address) throw MakeBatchError(kBatchUsage, msg::kBatchUnknownName, text);
-  return *address;
+  if (const Word* address = labels.Find(text)) return *address;
+  if (const std::optional<Word> address = NameWithOffset(text, labels)) return *address;
+  throw MakeBatchError(kBatchUsage, msg::kBatchUnknownName, text);
 }
 
 DumpRange Dump(const std::string& text, const LabelList& labels) {
@@ -52,17 +76,37 @@ int RegisterNumber(const std::string& text) {
   return static_cast<int>(number);
 }
 
-Expectation Expect(const std::string& text, const LabelList& labels) {
+// WHAT=VALUE of --expect and --set: the register, pc or memory word, and
+// the value; `malformed` is the message for a text without both parts.
+struct Target {
+  std::string what;
+  Watched kind;
+  Word where;
+  Word value;
+};
+
+Target ReadTarget(const std::string& text, const LabelList& labels, const char* malformed) {
   const std::string::size_type equals = text.find(kExpectSeparator);
-  if (equals == std::string::npos || equals == 0) {
-    throw MakeBatchError(kBatchUsage, msg::kBatchBadExpect, text);
-  }
+  if (equals == std::string::npos || equals == 0) throw MakeBatchError(kBatchUsage, malformed, text);
   const std::string what = text.substr(0, equals);
-  const Word want = Number(text.substr(equals + 1));
-  if (what == "pc" || what == "PC") return {what, Watched::kPc, 0, want};
+  const Word value = Address(text.substr(equals + 1), labels);
+  if (what == "pc" || what == "PC") return {what, Watched::kPc, 0, value};
   const int reg = RegisterNumber(what);
-  if (reg >= 0) return {what, Watched::kRegister, static_cast<Word>(reg), want};
-  return {what, Watched::kMemory, Address(what, labels), want};
+  if (reg >= 0) return {what, Watched::kRegister, static_cast<Word>(reg), value};
+  return {what, Watched::kMemory, Address(what, labels), value};
+}
+
+Expectation Expect(const std::string& text, const LabelList& labels) {
+  const Target target = ReadTarget(text, labels, msg::kBatchBadExpect);
+  return {target.what, target.kind, target.where, target.value};
+}
+
+Setting Set(const std::string& text, const LabelList& labels) {
+  const Target target = ReadTarget(text, labels, msg::kBatchBadSet);
+  if (target.kind == Watched::kRegister && target.where == 0) {
+    throw MakeBatchError(kBatchUsage, msg::kBatchSetR0, text);
+  }
+  return {target.what, target.kind, target.where, target.value};
 }
 
 }  // namespace
@@ -75,12 +119,27 @@ BatchPlan ResolveRequest(const BatchRequest& request, const LabelList& labels) {
   } else if (request.report != kReportText) {
     throw MakeBatchError(kBatchUsage, msg::kBatchBadReport, request.report);
   }
-  if (request.steps) plan.steps = Number(*request.steps);
+  if (request.steps) {
+    plan.steps = Number(*request.steps);
+  } else if (request.trace) {
+    plan.steps = kDefaultTracedStepLimit;
+  }
   if (request.until) plan.until = Address(*request.until, labels);
   for (const std::string& dump : request.dumps) plan.dumps.push_back(Dump(dump, labels));
   for (const std::string& expect : request.expects) plan.expects.push_back(Expect(expect, labels));
+  for (const std::string& set : request.sets) plan.sets.push_back(Set(set, labels));
   plan.trace = request.trace;
+  plan.quiet = request.quiet;
   return plan;
+}
+
+void CheckSettingsInMemory(const BatchPlan& plan) {
+  const MemoryMap map = CurrentMemoryMap();
+  for (const Setting& setting : plan.sets) {
+    if (setting.kind == Watched::kMemory && !map.RegionOf(setting.where)) {
+      throw MakeBatchError(kBatchUsage, msg::kBatchSetOutsideMemory, setting.what);
+    }
+  }
 }
 
 }  // namespace tirrel

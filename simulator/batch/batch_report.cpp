@@ -1,5 +1,7 @@
 #include "batch/batch_report.h"
 
+#include <cstdint>
+
 #include <nlohmann/json.hpp>
 
 #include "machine/memory.h"
@@ -13,6 +15,9 @@ using ul = unsigned long;
 
 // Rows of the dump, as in the screen's memory window.
 constexpr Word kDumpRowWords = 4;
+
+// What a person reads beside the hex: the word as a signed number.
+long Signed(Word value) { return static_cast<long>(static_cast<std::int32_t>(value)); }
 
 Word Watch(const Expectation& expectation) {
   switch (expectation.kind) {
@@ -36,10 +41,16 @@ void AppendDump(std::string& text, const DumpWords& dump) {
   text += msg::kReportDumpEnd;
 }
 
+// One line; a command line text that is no UTF-8 must not end the report.
+std::string Dumped(const nlohmann::ordered_json& json) {
+  return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
 }  // namespace
 
 BatchReport CollectReport(const BatchPlan& plan, StopReason stop) {
   BatchReport report;
+  report.sets = plan.sets;
   report.stop = stop;
   report.pc = static_cast<Word>(machine.pc);
   report.executed = machine.steps;
@@ -66,6 +77,11 @@ bool AllExpectationsHold(const BatchReport& report) {
 
 std::string FormatTextReport(const BatchReport& report) {
   std::string text;
+  for (const Setting& setting : report.sets) {
+    append_printf(text, msg::kReportSet, setting.what.c_str(), static_cast<ul>(setting.value),
+                  Signed(setting.value));
+  }
+  if (!report.sets.empty()) text += msg::kReportSection;
   append_printf(text, msg::kReportStop, StopReasonName(report.stop));
   append_printf(text, msg::kReportPc, static_cast<ul>(report.pc));
   append_printf(text, msg::kReportExecuted, static_cast<ul>(report.executed));
@@ -83,7 +99,8 @@ std::string FormatTextReport(const BatchReport& report) {
   if (!report.expect.empty()) text += msg::kReportSection;
   for (const ExpectOutcome& outcome : report.expect) {
     append_printf(text, msg::kReportExpect, outcome.what.c_str(), static_cast<ul>(outcome.want),
-                  static_cast<ul>(outcome.got), outcome.ok ? msg::kReportOk : msg::kReportFailed);
+                  Signed(outcome.want), static_cast<ul>(outcome.got), Signed(outcome.got),
+                  outcome.ok ? msg::kReportOk : msg::kReportFailed);
   }
   return text;
 }
@@ -106,8 +123,15 @@ std::string FormatJsonReport(const BatchReport& report) {
                                       {msg::kJsonGot, outcome.got},
                                       {msg::kJsonOk, outcome.ok}});
   }
-  // A command line text that is no UTF-8 must not end the report.
-  return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  return Dumped(json);
+}
+
+std::string FormatJsonError(int status, const std::string& message) {
+  std::string line = message;
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  nlohmann::ordered_json json;
+  json[msg::kJsonError] = {{msg::kJsonStatus, status}, {msg::kJsonMessage, line}};
+  return Dumped(json);
 }
 
 }  // namespace tirrel

@@ -23,6 +23,7 @@ struct ExpectOutcome {
 };
 
 struct BatchReport {
+  std::vector<Setting> sets;
   StopReason stop;
   Word pc;
   Word executed;
@@ -39,12 +40,17 @@ BatchReport CollectReport(const BatchPlan& plan, StopReason stop);
 /// Whether every expectation holds.
 bool AllExpectationsHold(const BatchReport& report);
 
-/// The stop reason, pc, the counters, the registers as the screen shows
-/// them, each dump range in rows of four words, and each expectation.
+/// Each setting, the stop reason, pc, the counters, the registers as the
+/// screen shows them, each dump range in rows of four words, and each
+/// expectation; values that a person compares in hex and signed decimal.
 std::string FormatTextReport(const BatchReport& report);
 
 /// One JSON object on one line, ended by a line feed; every number an
 /// unsigned 32-bit value.
 std::string FormatJsonReport(const BatchReport& report);
+
+/// The JSON form of a run that ended early with `status`: one object on one
+/// line, its message the line on standard error without the line feed.
+std::string FormatJsonError(int status, const std::string& message);
 
 }  // namespace tirrel

@@ -1,9 +1,9 @@
 #include "batch/batch_values.h"
 
-#include <cctype>
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
 
+#include "batch/bounded_lines.h"
+#include "label_list.h"
 #include "machine/numbers.h"
 
 namespace tirrel {
@@ -27,11 +27,6 @@ bool ParseDigits(std::string_view digits, unsigned base, Word& value) {
   value = static_cast<Word>(sum);
   return true;
 }
-
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-// The macros' labels carry their macro's name before a "/".
-constexpr char kMacroSeparator = '/';
 
 }  // namespace
 
@@ -64,25 +59,33 @@ const Word* LabelList::Find(const std::string& name) const {
 }
 
 LabelListStatus ReadLabelList(const std::string& path, LabelList& labels) {
-  std::error_code error;
-  std::ifstream file(path);
-  if (!file || std::filesystem::is_directory(path, error)) return LabelListStatus::kCannotOpen;
-  for (std::string line; std::getline(file, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    const std::string::size_type blank = line.find(' ');
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (!file) return LabelListStatus::kCannotOpen;
+  BoundedLines lines(file, dlx::label_list::kMaxLineLength, kMaxLabelListBytes);
+  LabelListStatus status = LabelListStatus::kRead;
+  for (std::string line;;) {
+    const BoundedLines::Result result = lines.Next(line);
+    if (result == BoundedLines::Result::kEnd) break;
+    if (result == BoundedLines::Result::kReadFailed) {
+      status = LabelListStatus::kCannotOpen;
+      break;
+    }
+    if (result == BoundedLines::Result::kTooLong) {
+      status = LabelListStatus::kNotLabelList;
+      break;
+    }
+    if (line.empty() || line == "\r") continue;
+    std::string_view address_text, name;
     Word address = 0;
-    if (blank == std::string::npos || !ParseBatchNumber(line.substr(0, blank), address)) {
-      return LabelListStatus::kNotLabelList;
+    if (!dlx::label_list::SplitLine(line, address_text, name) ||
+        !ParseBatchNumber(address_text, address)) {
+      status = LabelListStatus::kNotLabelList;
+      break;
     }
-    const std::string name = line.substr(blank + 1);
-    for (char c : name) {
-      if (IsSpace(c)) return LabelListStatus::kNotLabelList;
-    }
-    if (name.empty()) return LabelListStatus::kNotLabelList;
-    if (name.find(kMacroSeparator) == std::string::npos) labels.Add(name, address);
+    labels.Add(std::string(name), address);
   }
-  return file.bad() ? LabelListStatus::kCannotOpen : LabelListStatus::kRead;
+  std::fclose(file);
+  return status;
 }
 
 }  // namespace tirrel

@@ -3,6 +3,7 @@
 // wrote with -l.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,7 +23,9 @@ bool ParseBatchNumber(std::string_view text, Word& value);
 /// so that it is reported as a bad number rather than an unknown name.
 bool LooksLikeNumber(std::string_view text);
 
-/// The labels and constants of the main program, by name.
+/// The names of a label list, each with the address the list gives: the
+/// labels and constants of the main program, and the labels of the macros
+/// ("MUL/loop") with their addresses counted from the macro's start.
 class LabelList {
  public:
   /// The address of `name`, or nullptr when the list has no such name.
@@ -36,9 +39,14 @@ class LabelList {
 
 enum class LabelListStatus { kRead, kCannotOpen, kNotLabelList };
 
-/// Reads the label list at `path` into `labels`: lines "0x%08lX name" for
-/// the main program (taken), "0x%08lX macro/name" for macros (skipped,
-/// their addresses count from the macro's start), and empty lines.
+/// A label list is read up to this size; a longer file is none.
+inline constexpr std::uint64_t kMaxLabelListBytes = std::uint64_t{256} << 20;
+
+/// Reads the label list at `path` (label_list.h) into `labels`: every
+/// name, with the address the list gives, and empty lines. A line longer
+/// than a label list's lines, or a file beyond kMaxLabelListBytes, is no
+/// label list; so reading ends within a few kilobytes for a file of
+/// another kind, whatever its size.
 LabelListStatus ReadLabelList(const std::string& path, LabelList& labels);
 
 }  // namespace tirrel

@@ -127,6 +127,13 @@ inline constexpr char kBatchBadExpect[] = "tirrel: bad expectation \"%s\" (WHAT=
 inline constexpr char kBatchBadReport[] = "tirrel: bad report form \"%s\" (text or json)\n";
 inline constexpr char kBatchNoCodeFile[] = "tirrel: no code file\n";
 inline constexpr char kBatchTwoCodeFiles[] = "tirrel: more than one code file \"%s\"\n";
+inline constexpr char kBatchRunFirst[] = "tirrel: --run must come first\n";
+inline constexpr char kBatchNoValueWanted[] = "tirrel: option \"%s\" takes no value\n";
+inline constexpr char kBatchBadSet[] = "tirrel: bad setting \"%s\" (WHAT=VALUE)\n";
+inline constexpr char kBatchSetR0[] = "tirrel: R0 cannot be set \"%s\"\n";
+inline constexpr char kBatchSetOutsideMemory[] = "tirrel: no memory at \"%s\"\n";
+inline constexpr char kBatchTraceOverInput[] =
+    "tirrel: the trace \"%s\" would overwrite an input file\n";
 
 // Batch runs: files that cannot be used, and output that cannot be written.
 inline constexpr char kBatchNotLabelList[] = "File <%s> not a label list.\n";
@@ -144,7 +151,8 @@ inline constexpr char kReportRegisters[] = "R%02lu = $%08lx    R%02lu = $%08lx\n
 inline constexpr char kReportDumpAddress[] = "$%08lx:";
 inline constexpr char kReportDumpWord[] = " $%08lx";
 inline constexpr char kReportDumpEnd[] = "\n";
-inline constexpr char kReportExpect[] = "Expect %s: want $%08lx, got $%08lx, %s\n";
+inline constexpr char kReportSet[] = "Set %s = $%08lx (%ld)\n";
+inline constexpr char kReportExpect[] = "Expect %s: want $%08lx (%ld), got $%08lx (%ld), %s\n";
 inline constexpr char kReportOk[] = "ok";
 inline constexpr char kReportFailed[] = "FAILED";
 inline constexpr char kStopHalt[] = "halt";
@@ -165,6 +173,11 @@ inline constexpr char kJsonWhat[] = "what";
 inline constexpr char kJsonWant[] = "want";
 inline constexpr char kJsonGot[] = "got";
 inline constexpr char kJsonOk[] = "ok";
+// A run that ends with status 3 or 64 and --report json:
+// {"error":{"status":N,"message":TEXT}}, TEXT the line on standard error.
+inline constexpr char kJsonError[] = "error";
+inline constexpr char kJsonStatus[] = "status";
+inline constexpr char kJsonMessage[] = "message";
 
 // Batch runs: one trace line per step; the change is left off when the
 // step changed nothing.

@@ -2,13 +2,17 @@
 // assembler writes, and how options, registers and names are resolved.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/batch_command_line.h"
 #include "batch/batch_error.h"
 #include "batch/batch_plan.h"
 #include "batch/batch_values.h"
+#include "batch/bounded_lines.h"
+#include "label_list.h"
 #include "run_process.h"
 
 namespace {
@@ -72,7 +76,7 @@ class LabelListTest : public ::testing::Test {
   std::string dir_;
 };
 
-TEST_F(LabelListTest, TakesTheMainProgramsNamesAndSkipsTheMacros) {
+TEST_F(LabelListTest, TakesEveryNameWithTheAddressTheListGives) {
   tirrel::LabelList labels;
   ASSERT_EQ(Read("0x00000010 start\r\n"
                  "\n"
@@ -82,13 +86,13 @@ TEST_F(LabelListTest, TakesTheMainProgramsNamesAndSkipsTheMacros) {
                  "0x00000099 start\n",
                  labels),
             tirrel::LabelListStatus::kRead);
-  const Word start = 0x10, count = 5, table = 0x800000;
+  const Word start = 0x10, count = 5, table = 0x800000, mul_loop = 3;
   const struct {
     const char* name;
     const Word* wanted;  // nullptr: not in the list
   } cases[] = {{"start", &start},  // the first address of a name counts
                {"COUNT", &count}, {"table", &table}, {"loop", nullptr},
-               {"MUL/loop", nullptr}, {"count", nullptr}};
+               {"MUL/loop", &mul_loop}, {"count", nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Word* found = labels.Find(c.name);
@@ -114,6 +118,76 @@ TEST_F(LabelListTest, RejectsFilesThatAreNoLabelList) {
   EXPECT_EQ(tirrel::ReadLabelList(dir_, labels), tirrel::LabelListStatus::kCannotOpen);
 }
 
+// The line the assembler writes reads back as the same address and name.
+TEST(LabelListFormat, WrittenLinesSplitBackIntoAddressAndName) {
+  const struct {
+    Word address;
+    const char* macro;
+    const char* name;
+    const char* line;
+  } cases[] = {{0x10, "", "start", "0x00000010 start\n"},
+               {0xFFFFFFFF, "", "a/b", "0xFFFFFFFF a/b\n"},
+               {3, "MUL", "loop", "0x00000003 MUL/loop\n"},
+               {0xABCDEF, "", "x-1", "0x00ABCDEF x-1\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    char room[dlx::label_list::kLongestWrittenLine(20)];
+    const char* end = dlx::label_list::WriteLine(room, c.address, c.macro, c.name);
+    const std::string line(room, static_cast<std::size_t>(end - room));
+    EXPECT_EQ(line, c.line);
+    std::string_view address, name;
+    ASSERT_TRUE(dlx::label_list::SplitLine(std::string_view(line).substr(0, line.size() - 1), address, name));
+    Word value = 0;
+    ASSERT_TRUE(tirrel::ParseBatchNumber(address, value));
+    EXPECT_EQ(value, c.address);
+    EXPECT_EQ(name, std::string(c.macro) + (*c.macro ? "/" : "") + c.name);
+  }
+}
+
+class BoundedLinesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = testsupport::MakeTempDir(); }
+  void TearDown() override { testsupport::RemoveTree(dir_); }
+
+  // The results and lines of reading `bytes` until the first result that
+  // is no line.
+  std::vector<std::string> Read(const std::string& bytes, std::size_t max_line, std::uint64_t max_total) {
+    testsupport::WriteFileBytes(dir_ + "/x", bytes);
+    std::FILE* file = std::fopen((dir_ + "/x").c_str(), "r");
+    tirrel::BoundedLines lines(file, max_line, max_total);
+    std::vector<std::string> seen;
+    for (std::string line;;) {
+      const tirrel::BoundedLines::Result result = lines.Next(line);
+      if (result != tirrel::BoundedLines::Result::kLine) {
+        seen.push_back(result == tirrel::BoundedLines::Result::kEnd ? "<end>" : "<too long>");
+        break;
+      }
+      seen.push_back(line);
+    }
+    std::fclose(file);
+    return seen;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(BoundedLinesTest, LinesWithinTheBoundsAndTheFirstBeyondThem) {
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(Read("a\n\nbc", 8, 100), (Lines{"a", "", "bc", "<end>"}));
+  EXPECT_EQ(Read("", 8, 100), (Lines{"<end>"}));
+  // A line of max_line bytes with its line feed is taken; one more is not.
+  EXPECT_EQ(Read("1234567\nx\n", 8, 100), (Lines{"1234567", "x", "<end>"}));
+  EXPECT_EQ(Read("12345678\nx\n", 8, 100), (Lines{"<too long>"}));
+  EXPECT_EQ(Read("ok\n" + std::string(100000, 'z'), 8, 1 << 20), (Lines{"ok", "<too long>"}));
+  // Lines across the chunks the reader fills, up to the total bound.
+  std::string many;
+  for (int i = 0; i < 30000; ++i) many += "line\n";
+  EXPECT_EQ(Read(many, 8, 1 << 20).size(), 30001u);
+  EXPECT_EQ(Read(many, 8, 1 << 20).back(), "<end>");
+  EXPECT_EQ(Read(many, 8, 1000).back(), "<too long>");
+  EXPECT_LT(Read(many, 8, 1000).size(), 30000u);
+}
+
 tirrel::BatchPlan Resolve(std::vector<const char*> args, const tirrel::LabelList& labels) {
   args.insert(args.begin(), {"tirrel", "--run"});
   args.push_back("prog.cod");
@@ -127,7 +201,7 @@ TEST(BatchPlan, ResolvesRegistersPcAndNames) {
   labels.Add("done", 9);
   labels.Add("R7x", 0x20);
   const tirrel::BatchPlan plan =
-      Resolve({"--until", "done", "--steps", "$10", "--dump", "done:3", "--dump=0x20:0",
+      Resolve({"--until", "done", "--steps", "$10", "--dump", "done:3", "--dump=0x20:1",
                "--expect", "R0=1", "--expect", "r31=2", "--expect", "R07=3", "--expect", "pc=4",
                "--expect", "done=5", "--expect", "R7x=6", "--expect", "$800000=-1",
                "--report", "json"},
@@ -141,7 +215,7 @@ TEST(BatchPlan, ResolvesRegistersPcAndNames) {
   EXPECT_EQ(plan.dumps[0].address, 9u);
   EXPECT_EQ(plan.dumps[0].count, 3u);
   EXPECT_EQ(plan.dumps[1].address, 0x20u);
-  EXPECT_EQ(plan.dumps[1].count, 0u);
+  EXPECT_EQ(plan.dumps[1].count, 1u);
   const struct {
     const char* what;
     tirrel::Watched kind;

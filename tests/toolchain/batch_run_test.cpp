@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "batch_fixture.h"
 #include "batch_support.h"
 #include "pty_session.h"
 #include "run_process.h"
@@ -16,44 +17,10 @@ namespace {
 
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
-
-// Counts R1 down from 5: the halt comes with the twelfth step, at 3.
-const char kCount[] =
-    "        PC = 0\n"
-    "start:  ADDI R1 R0 5\n"
-    "loop:   ADDI R1 R1 -1\n"
-    "        BNEZ R1 loop\n"
-    "done:   BEQZ R0 done\n";
-
-// Stores into RAM and into a data word, then halts in the seventh step.
-const char kStore[] =
-    "        PC = 0\n"
-    "start:  LW   R2 R0 where\n"
-    "        ADDI R1 R0 7\n"
-    "        SW   R1 R2 0\n"
-    "        SW   R1 R0 cell\n"
-    "        ADDI R1 R1 1\n"
-    "        SW   R1 R2 1\n"
-    "stop:   BEQZ R0 stop\n"
-    "        PC = 0x20\n"
-    "where:  DC 0x800000\n"
-    "cell:   DC 0\n";
-
-// Halts by jumping through a register to its own address.
-const char kJump[] =
-    "        PC = 0\n"
-    "        ADDI R5 R0 1\n"
-    "self:   JR R5\n";
-const char kJumpAndLink[] =
-    "        PC = 0\n"
-    "        ADDI R5 R0 1\n"
-    "self:   JALR R5\n";
-
-// Never halts: the branch goes back two words, not to itself.
-const char kSpin[] =
-    "        PC = 0\n"
-    "loop:   ADDI R1 R1 1\n"
-    "        BEQZ R0 loop\n";
+using batchtest::BatchRun;
+using batchtest::Joined;
+using batchtest::kLoadedCount;
+using batchtest::kLoadedStore;
 
 const std::string kCountHaltReport =
     "Stop: halt\n"
@@ -78,59 +45,6 @@ const std::string kCountHaltReport =
     "R14 = $00000000    R30 = $00000000\n"
     "R15 = $00000000    R31 = $00000000\n";
 
-const std::string kLoadedCount =
-    "File <count.cod> read. Baseaddress: $00000000, Codesize: 4 longwords\n";
-const std::string kLoadedStore =
-    "File <store.cod> read. Baseaddress: $00000000, Codesize: 9 longwords\n";
-
-class BatchRun : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = testsupport::MakeTempDir();
-    const struct {
-      const char* name;
-      const char* source;
-    } programs[] = {{"count", kCount}, {"store", kStore}, {"jump", kJump},
-                    {"jalr", kJumpAndLink}, {"spin", kSpin}};
-    for (const auto& program : programs) {
-      const std::string name = program.name;
-      WriteFileBytes(Path(name + ".s"), program.source);
-      auto assembled = testsupport::Run({MORWEN_BIN, "-l", Path(name + ".lab"), Path(name + ".s"),
-                                         Path(name + ".cod")});
-      ASSERT_EQ(assembled.exit_code, 1) << name << ": " << assembled.out;
-    }
-  }
-  void TearDown() override { testsupport::RemoveTree(dir_); }
-
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-  // tirrel in the scratch folder (no eprom.cod there) with `args` after
-  // "--run", standard input on /dev/null.
-  testsupport::RunResult Batch(std::vector<std::string> args) const {
-    args.insert(args.begin(), {TIRREL_BIN, "--run"});
-    testsupport::RunOptions options;
-    options.cwd = dir_;
-    options.input_from_null = true;
-    options.timeout_seconds = 60;
-    return testsupport::Run(args, options);
-  }
-
-  // The command loop on the same code file, fed `commands` through a pipe.
-  testsupport::RunResult Session(const std::string& code, const std::string& commands) const {
-    testsupport::RunOptions options;
-    options.cwd = dir_;
-    options.input = "\n" + commands + "q\n";
-    return testsupport::Run({TIRREL_BIN, code}, options);
-  }
-
-  std::string dir_;
-};
-
-std::string Joined(const std::vector<std::string>& args) {
-  std::string line = "tirrel --run";
-  for (const std::string& arg : args) line += " " + arg;
-  return line;
-}
 
 TEST_F(BatchRun, ACountDownHaltsWithTheExactTextReport) {
   auto result = Batch({"count.cod"});
@@ -174,28 +88,28 @@ TEST_F(BatchRun, StopReasonsExpectationsAndExitStatuses) {
       {{"jump.cod"}, 0, {"Stop: halt\n", "PC: $00000001\n", "Executed: 2\n"}},
       {{"jalr.cod"}, 0, {"Stop: halt\n", "PC: $00000001\n", "R31 = $00000002\n"}},
       {{"--expect", "R1=0", "--expect", "pc=3", "--expect", "PC=$3", "count.cod"}, 0,
-       {"Expect R1: want $00000000, got $00000000, ok\n",
-        "Expect pc: want $00000003, got $00000003, ok\n",
-        "Expect PC: want $00000003, got $00000003, ok\n"}},
+       {"Expect R1: want $00000000 (0), got $00000000 (0), ok\n",
+        "Expect pc: want $00000003 (3), got $00000003 (3), ok\n",
+        "Expect PC: want $00000003 (3), got $00000003 (3), ok\n"}},
       {{"--expect", "r1=-1", "count.cod"}, 1,
-       {"Expect r1: want $ffffffff, got $00000000, FAILED\n"}},
+       {"Expect r1: want $ffffffff (-1), got $00000000 (0), FAILED\n"}},
       {{"--expect", "R1=1", "--steps", "5", "count.cod"}, 2,
-       {"Stop: steps\n", "Expect R1: want $00000001, got $00000003, FAILED\n"}},
+       {"Stop: steps\n", "Expect R1: want $00000001 (1), got $00000003 (3), FAILED\n"}},
       {{"--labels", "store.lab", "--expect", "cell=7", "--expect", "$800001=0x8",
         "--expect", "where=$800000", "--expect", "R2=8388608", "store.cod"},
        0,
-       {"Expect cell: want $00000007, got $00000007, ok\n",
-        "Expect $800001: want $00000008, got $00000008, ok\n",
-        "Expect where: want $00800000, got $00800000, ok\n",
-        "Expect R2: want $00800000, got $00800000, ok\n"}},
+       {"Expect cell: want $00000007 (7), got $00000007 (7), ok\n",
+        "Expect $800001: want $00000008 (8), got $00000008 (8), ok\n",
+        "Expect where: want $00800000 (8388608), got $00800000 (8388608), ok\n",
+        "Expect R2: want $00800000 (8388608), got $00800000 (8388608), ok\n"}},
       {{"--labels", "store.lab", "--expect", "cell=8", "store.cod"}, 1,
-       {"Expect cell: want $00000008, got $00000007, FAILED\n"}},
-      {{"--labels", "store.lab", "--dump", "where:2", "--dump", "$800000:5", "--dump", "0:0",
+       {"Expect cell: want $00000008 (8), got $00000007 (7), FAILED\n"}},
+      {{"--labels", "store.lab", "--dump", "where:2", "--dump", "$800000:5", "--dump", "0:1",
         "store.cod"},
        0,
        {"\n$00000020: $00800000 $00000007\n\n",
         "\n$00800000: $00000007 $00000008 $ffffffff $ffffffff\n$00800004: $ffffffff\n",
-        "\n$00000000:\n"}},
+        "\n$00000000: $8c020020\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Joined(c.args));
@@ -236,8 +150,8 @@ TEST_F(BatchRun, WrongCommandLinesAndUnusableFiles) {
        "tirrel: dump longer than 1048576 words \"0:1048577\"\n"},
       {{"--expect", "R1", "count.cod"}, 64, "tirrel: bad expectation \"R1\" (WHAT=VALUE)\n"},
       {{"--expect", "=5", "count.cod"}, 64, "tirrel: bad expectation \"=5\" (WHAT=VALUE)\n"},
-      {{"--expect", "R1=loop", "--labels", "count.lab", "count.cod"}, 64,
-       "tirrel: bad number \"loop\"\n"},
+      {{"--expect", "R1=nowhere", "--labels", "count.lab", "count.cod"}, 64,
+       "tirrel: unknown name \"nowhere\"\n"},
       {{"--expect", "R32=0", "count.cod"}, 64, "tirrel: unknown name \"R32\"\n"},
       {{"--report", "xml", "count.cod"}, 64, "tirrel: bad report form \"xml\" (text or json)\n"},
       {{"nothing.cod"}, 3, "Cannot open file \"nothing.cod\".\n"},

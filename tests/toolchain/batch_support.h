@@ -73,11 +73,13 @@ inline Fields ParseTextReport(const std::string& text) {
         fields.memory.back().words.push_back(Hex(line.substr(at + 1, 8)));
       }
     } else if (line.rfind("Expect ", 0) == 0) {
+      // "Expect WHAT: want $HEX (DEC), got $HEX (DEC), ok"
       ExpectRow row;
-      const std::string::size_type colon = line.find(": want $");
+      const std::string::size_type colon = line.rfind(": want $");
+      const std::string::size_type got = line.rfind(", got $");
       row.what = line.substr(7, colon - 7);
       row.want = Hex(line.substr(colon + 8, 8));
-      row.got = Hex(line.substr(colon + 8 + 8 + 7, 8));
+      row.got = Hex(line.substr(got + 7, 8));
       row.ok = line.substr(line.size() - 2) == "ok";
       fields.expect.push_back(row);
     }

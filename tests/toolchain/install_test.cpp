@@ -22,7 +22,8 @@ const std::string kSourceRoot = SOURCE_ROOT;
 const std::string kDocFolder = "/share/doc/dlx-toolchain";
 
 // The documents for users, installed beside the README.
-const char* const kUserDocuments[] = {"tutorial.md", "editors.md", "grading.md", "building.md"};
+const char* const kUserDocuments[] = {"tutorial.md", "editors.md", "grading.md", "building.md",
+                                      "web.md"};
 
 // Every manual page of the source tree, NAME.SECTION, with the place below
 // the prefix where it is installed compressed.

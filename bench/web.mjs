@@ -1,0 +1,127 @@
+// Speed and size of the web page, measured in headless Chromium.
+//
+//   node bench/web.mjs [PAGE-DIR] [-n RUNS]     PAGE-DIR defaults to build-web/page
+//
+// Figures (medians of RUNS runs, 5 by default):
+//   --run, countdown   tirrel --run --steps 200000000 countdown.cod in the
+//                      page's worker: steps per second
+//   r, countdown       the command r 200000000 in a session on the screen,
+//                      with the console looking for keys: steps per second,
+//                      and its ratio to --run (the key poll's cost)
+//   sort.s to screen   from a click on Run (assembling examples/sort.s) to
+//                      the simulator's start-up question in the terminal's
+//                      buffer, measured in the page: ms
+//   page size          every file of the page together: bytes
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { spawnSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const require = createRequire(path.join(root, 'web/package.json'));
+const puppeteer = require('puppeteer-core');
+const { serve } = await import(path.join(root, 'web/serve.mjs'));
+
+const argv = process.argv.slice(2);
+let runs = 5;
+const at = argv.indexOf('-n');
+if (at >= 0) {
+  runs = Number(argv[at + 1]);
+  argv.splice(at, 2);
+}
+const pageDir = path.resolve(argv[0] || path.join(root, 'build-web/page'));
+const kSteps = 200000000;
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const chromium = process.env.DLX_CHROMIUM ||
+  spawnSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'], { encoding: 'utf8' }).stdout.trim();
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'dlx-bench-chromium-'));
+const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+
+const server = await serve(pageDir);
+const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, userDataDir: profile });
+const page = await browser.newPage();
+await page.goto(`http://127.0.0.1:${server.address().port}/`);
+await page.waitForSelector('body[data-ready="yes"]');
+const countdown = [...fs.readFileSync(path.join(root, 'bench/countdown.cod'))];
+
+async function batchRun() {
+  return page.evaluate(async (bytes, steps) => {
+    const files = { 'countdown.cod': new Uint8Array(bytes) };
+    const started = performance.now();
+    const result = await window.dlxPage.programs.run('tirrel', ['--run', '--steps', String(steps), 'countdown.cod'], files);
+    if (!result.ok || result.status !== 2) throw new Error(`--run ended with ${result.status} ${result.error || ''}`);
+    return performance.now() - started;
+  }, countdown, kSteps);
+}
+
+async function sessionRun() {
+  return page.evaluate(async (bytes, steps) => {
+    let output = '';
+    let waiter = null;
+    const decoder = new TextDecoder();
+    const waitFor = (text) => new Promise((resolve) => {
+      waiter = () => output.includes(text) && (waiter = null, resolve());
+      waiter();
+    });
+    const session = await window.dlxPage.programs.session({
+      output: (b) => { output += decoder.decode(b); if (waiter) waiter(); },
+      ended: () => {},
+      failed: () => {},
+    });
+    session.start(['countdown.cod'], { 'countdown.cod': new Uint8Array(bytes) });
+    await waitFor('Press Return');
+    session.keys('\r');
+    await waitFor(' Command: ');
+    output = '';
+    const started = performance.now();
+    session.keys(`r ${steps}\r`);
+    await waitFor('Executed: ' + steps);
+    await waitFor(' Command: ');
+    const time = performance.now() - started;
+    session.stop();
+    return time;
+  }, countdown, kSteps);
+}
+
+async function sortToScreen() {
+  await page.reload();
+  await page.waitForSelector('body[data-ready="yes"]');
+  await page.select('#main-source', 'sort.s');
+  return page.evaluate(async () => {
+    const started = performance.now();
+    document.getElementById('run').click();
+    while (!window.dlxPage.screen.rows().join('').includes('Press Return')) {
+      await new Promise((resolve) => setTimeout(resolve, 1));
+    }
+    return performance.now() - started;
+  });
+}
+
+const batch = [];
+const session = [];
+for (let i = 0; i < runs; i++) {
+  batch.push(kSteps / (await batchRun()) / 1000);
+  session.push(kSteps / (await sessionRun()) / 1000);
+}
+const startTimes = [];
+for (let i = 0; i < runs; i++) startTimes.push(await sortToScreen());
+let size = 0;
+for (const name of fs.readdirSync(pageDir)) size += fs.statSync(path.join(pageDir, name)).size;
+
+await browser.close();
+server.close();
+fs.rmSync(profile, { recursive: true, force: true });
+
+const batchMedian = median(batch);
+const sessionMedian = median(session);
+console.log('| Figure | Median | Target |');
+console.log('|---|---|---|');
+console.log(`| --run, countdown | ${batchMedian.toFixed(0)} M steps/s | |`);
+console.log(`| r, countdown (screen) | ${sessionMedian.toFixed(0)} M steps/s (${(sessionMedian / batchMedian).toFixed(2)} of --run) | >= 250 M steps/s, >= 0.75 of --run |`);
+console.log(`| sort.s to screen | ${median(startTimes).toFixed(0)} ms | <= 100 ms |`);
+console.log(`| page size | ${size} bytes | <= 2097152 bytes |`);

@@ -1,0 +1,15 @@
+// Runs the assembler and the simulator's batch mode for the page, one
+// fresh program instance per job.
+importScripts('program_run.js', 'morwen.js', 'tirrel.js');
+
+const factories = { morwen: createMorwen, tirrel: createTirrel };
+
+onmessage = async (event) => {
+  const { id, program, args, files, wasmModule } = event.data;
+  try {
+    const result = await DlxProgramRun.runProgram(factories[program], args, { name: program, wasmModule, files });
+    postMessage(Object.assign({ id, ok: true }, result));
+  } catch (error) {
+    postMessage({ id, ok: false, error: String(error && error.message || error) });
+  }
+};
