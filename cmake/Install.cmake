@@ -16,7 +16,7 @@ include(GNUInstallDirs)
 set(DLX_PACKAGE_NAME dlx-toolchain)
 set(DLX_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${DLX_PACKAGE_NAME})
 
-install(TARGETS morwen tirrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS morwen tirrel morwen-lsp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages and the changelog are installed compressed, as Debian wants
 # them; -n leaves the time and name out, so equal sources give equal files.
@@ -73,7 +73,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/ftdetect/morwen.vim
 install(FILES ${PROJECT_SOURCE_DIR}/editors/nano/morwen.nanorc
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/nano)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/editors/vscode/
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/${DLX_PACKAGE_NAME}/vscode-morwen)
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/${DLX_PACKAGE_NAME}/vscode-morwen
+        PATTERN node_modules EXCLUDE)
 
 # The web page comes from the browser build (a folder of its own, see
 # web/CMakeLists.txt): -DDLX_WEB_PAGE=build-web/page puts it into
@@ -106,6 +107,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "morwen translates assembly sources with macros and includes into code files;\n\
 tirrel loads code files into a simulated memory and runs them step by step on a\n\
 full-screen text display of registers, disassembly, counters and memory.\n\
+morwen-lsp is a language server for the source language: the assembler's own\n\
+errors and warnings while typing, definitions, references, hover and rename.\n\
 Syntax highlighting for Vim, nano and editors that read TextMate grammars\n\
 comes with them.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

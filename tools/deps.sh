@@ -14,9 +14,10 @@ if [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ]; then
 fi
 
 # The tests: GoogleTest, groff for the manual pages, dpkg-dev and lintian for
-# the package, Vim and node with npm for the editor tests. A node build that
-# brings its own npm needs no Debian npm.
-dlx_test_packages="libgtest-dev groff-base dpkg-dev lintian vim nodejs"
+# the package, Vim and node with npm for the editor tests and the language
+# server's client test, Neovim for the test of its built-in client. A node
+# build that brings its own npm needs no Debian npm.
+dlx_test_packages="libgtest-dev groff-base dpkg-dev lintian vim nodejs neovim"
 command -v npm >/dev/null 2>&1 || dlx_test_packages="$dlx_test_packages npm"
 
 dlx_install_missing() {

@@ -38,7 +38,7 @@ constexpr int kListLabels = 2;
 }
 
 FILE* OpenInput(const char* name) {
-  FILE* input = std::fopen(name, "r");
+  FILE* input = OpenSource(name);
   if (!input || IsOpenFolder(input)) FileFailure(msg::kCannotOpen, name);
   return input;
 }

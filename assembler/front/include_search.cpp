@@ -22,13 +22,21 @@ std::string DirectoryOf(const char* path) {
   return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
 }
 
+std::FILE* OpenFromDisk(const char* path) { return std::fopen(path, "r"); }
+
+SourceOpener source_opener = OpenFromDisk;
+
 std::FILE* TryOpen(const std::string& path, std::string* opened) {
-  std::FILE* file = std::fopen(path.c_str(), "r");
+  std::FILE* file = OpenSource(path.c_str());
   if (file) *opened = path;
   return file;
 }
 
 }  // namespace
+
+void SetSourceOpener(SourceOpener opener) { source_opener = opener ? opener : OpenFromDisk; }
+
+std::FILE* OpenSource(const char* path) { return source_opener(path); }
 
 void AddIncludeDirectory(const char* directory) { Directories().push_back(directory); }
 

@@ -5,6 +5,13 @@
 #include <cstdio>
 #include <string>
 
+/// Opens a source file for reading, or returns null. The command line
+/// opens files from the disk; an editor's server serves its unsaved texts.
+using SourceOpener = std::FILE* (*)(const char* path);
+/// Every source file, the main one and each include, is opened through it.
+void SetSourceOpener(SourceOpener opener);
+std::FILE* OpenSource(const char* path);
+
 /// Adds a directory to look for includes in, after those added before.
 void AddIncludeDirectory(const char* directory);
 

@@ -129,9 +129,11 @@ std::string FormatJsonReport(const BatchReport& report) {
 std::string FormatJsonError(int status, const std::string& message) {
   std::string line = message;
   if (!line.empty() && line.back() == '\n') line.pop_back();
-  nlohmann::ordered_json json;
-  json[msg::kJsonError] = {{msg::kJsonStatus, status}, {msg::kJsonMessage, line}};
-  return Dumped(json);
+  const std::string text =
+      nlohmann::ordered_json(line).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  std::string report;
+  append_printf(report, msg::kJsonErrorReport, status, text.c_str());
+  return report;
 }
 
 }  // namespace tirrel

@@ -173,11 +173,9 @@ inline constexpr char kJsonWhat[] = "what";
 inline constexpr char kJsonWant[] = "want";
 inline constexpr char kJsonGot[] = "got";
 inline constexpr char kJsonOk[] = "ok";
-// A run that ends with status 3 or 64 and --report json:
-// {"error":{"status":N,"message":TEXT}}, TEXT the line on standard error.
-inline constexpr char kJsonError[] = "error";
-inline constexpr char kJsonStatus[] = "status";
-inline constexpr char kJsonMessage[] = "message";
+// A run that ends with status 3 or 64 and --report json: the status and
+// the line on standard error, as a JSON string.
+inline constexpr char kJsonErrorReport[] = "{\"error\": {\"status\": %d, \"message\": %s}}\n";
 
 // Batch runs: one trace line per step; the change is left off when the
 // step changed nothing.

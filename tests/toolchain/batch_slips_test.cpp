@@ -147,8 +147,10 @@ TEST_F(BatchRun, AFailedRunWithAJsonReportWritesAJsonError) {
     // The error's line is the last one; the loader's lines may stand before it.
     const std::string::size_type last = result.err.rfind('\n', result.err.size() - 2);
     const std::string line = result.err.substr(last == std::string::npos ? 0 : last + 1);
-    const nlohmann::ordered_json expected = {{"error", {{"status", c.status}, {"message", WithoutLineEnd(line)}}}};
-    EXPECT_EQ(result.out, expected.dump() + "\n");
+    const std::string message = nlohmann::json(WithoutLineEnd(line)).dump();
+    EXPECT_EQ(result.out, "{\"error\": {\"status\": " + std::to_string(c.status) +
+                              ", \"message\": " + message + "}}\n");
+    EXPECT_EQ(nlohmann::json::parse(result.out)["error"]["status"], c.status);
   }
   // A later --report text takes the JSON back, and the text form stays silent.
   auto text = Batch({"--report", "json", "--report", "text", "--steps", "ten", "count.cod"});

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "instruction_table_page.h"
 #include "run_process.h"
 
 namespace {
@@ -67,47 +68,7 @@ const InstructionCase kCases[] = {
     {"ADD R0 R1 R1", "0x00210023", 3, {"R00 = $00000000"}},
 };
 
-// A row of the page's table: "LW   Rd Rs imm   I    $23  2    Rd := ...".
-struct TableRow {
-  std::string mnemonic;
-  size_t operands = 0;
-  char form = '?';        // 'I' or 'R'
-  unsigned code = 0;      // the opcode of form I, the function code of form R
-  unsigned accesses = 0;  // bus accesses of one execution
-};
-
-// The rows of the example block after ".SS Instructions" in man/morwen.1.
-std::map<std::string, TableRow> ReadManualPageTable() {
-  std::istringstream page(testsupport::ReadFileBytes(std::string(SOURCE_ROOT) + "/man/morwen.1"));
-  std::map<std::string, TableRow> rows;
-  std::string line;
-  while (std::getline(page, line) && line != ".SS Instructions") {
-  }
-  while (std::getline(page, line) && line != ".EX") {
-  }
-  std::getline(page, line);  // the column titles
-  while (std::getline(page, line) && line != ".EE") {
-    std::istringstream words(line);
-    std::vector<std::string> word;
-    for (std::string w; words >> w;) word.push_back(w);
-    size_t form = 1;
-    while (form + 2 < word.size() && !((word[form] == "I" || word[form] == "R") && word[form + 1][0] == '$')) {
-      ++form;
-    }
-    if (form + 2 >= word.size()) {
-      ADD_FAILURE() << "not a row of the table: " << line;
-      continue;
-    }
-    TableRow row;
-    row.mnemonic = word[0];
-    row.operands = form - 1;
-    row.form = word[form][0];
-    row.code = static_cast<unsigned>(std::stoul(word[form + 1].substr(1), nullptr, 16));
-    row.accesses = static_cast<unsigned>(std::stoul(word[form + 2]));
-    rows[row.mnemonic] = row;
-  }
-  return rows;
-}
+const std::string kManualPage = std::string(SOURCE_ROOT) + "/man/morwen.1";
 
 // The words of the line of the instruction under test: the source's line
 // at `address`, counted from the preamble's two instructions.
@@ -165,7 +126,7 @@ class InstructionTable : public ::testing::Test {
 // Twenty instructions and the two aliases, each with a case below, and no
 // case of an instruction the table does not have.
 TEST(InstructionTablePage, EveryRowHasACaseAndEveryCaseARow) {
-  const std::map<std::string, TableRow> rows = ReadManualPageTable();
+  const auto rows = testsupport::ReadInstructionTablePage(kManualPage);
   EXPECT_EQ(rows.size(), 22u);
   std::map<std::string, int> cases;
   for (const InstructionCase& c : kCases) {
@@ -175,13 +136,13 @@ TEST(InstructionTablePage, EveryRowHasACaseAndEveryCaseARow) {
     ++cases[words[0]];
     const auto row = rows.find(words[0]);
     ASSERT_NE(row, rows.end()) << "the table has no row " << words[0];
-    EXPECT_EQ(words.size() - 1, row->second.operands);
+    EXPECT_EQ(words.size() - 1, row->second.operands.size());
   }
   for (const auto& row : rows) EXPECT_GT(cases[row.first], 0) << "no case for " << row.first;
 }
 
 TEST_F(InstructionTable, EachRowDoesWhatTheManualPageSays) {
-  const std::map<std::string, TableRow> rows = ReadManualPageTable();
+  const auto rows = testsupport::ReadInstructionTablePage(kManualPage);
   for (const InstructionCase& c : kCases) {
     SCOPED_TRACE(c.source);
     const auto row = rows.find(TestedLineWords(c.source, c.address).at(0));

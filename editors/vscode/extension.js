@@ -1,0 +1,33 @@
+// Starts the language server morwen-lsp for morwen sources when it can be
+// found; without it (or without the client library, before `npm ci` in
+// this folder) the extension gives syntax highlighting only.
+'use strict';
+const vscode = require('vscode');
+
+let client;
+
+function activate(context) {
+  let languageclient;
+  try {
+    languageclient = require('vscode-languageclient/node');
+  } catch (missing) {
+    return;  // the client library is not installed: highlighting only
+  }
+  const settings = vscode.workspace.getConfiguration('morwen');
+  const command = settings.get('serverPath', 'morwen-lsp');
+  const server = { command, transport: languageclient.TransportKind.stdio };
+  client = new languageclient.LanguageClient('morwen', 'morwen-lsp', server, {
+    documentSelector: [{ scheme: 'file', language: 'morwen' }],
+    initializationOptions: { includeFolders: settings.get('includeFolders', []) },
+    synchronize: { configurationSection: 'morwen' },
+  });
+  // A server that is not on the PATH leaves the editor as it was.
+  client.start().catch(() => { client = undefined; });
+  context.subscriptions.push({ dispose: () => client && client.stop() });
+}
+
+function deactivate() {
+  return client ? client.stop() : undefined;
+}
+
+module.exports = { activate, deactivate };

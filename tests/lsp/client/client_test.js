@@ -1,0 +1,212 @@
+// Drives morwen-lsp over stdio with the protocol library that VS Code's
+// language client is built on, as an editor would: usage:
+//   node client_test.js NODE_MODULES SERVER MORWEN WORK_FOLDER SOURCE_ROOT
+'use strict';
+const path = require('path');
+const fs = require('fs');
+const { spawn, spawnSync } = require('child_process');
+const test = require('node:test');
+const assert = require('node:assert');
+const [modules, serverBin, morwenBin, work, sourceRoot] = process.argv.slice(2);
+const rpc = require(path.join(modules, 'vscode-languageserver-protocol/node'));
+
+// A fresh copy of the examples: the rename writes into it.
+const examples = path.join(work, 'examples');
+fs.mkdirSync(examples, { recursive: true });
+for (const name of ['sum.s', 'table.inc', 'macros.inc', 'mul.s'])
+  fs.copyFileSync(path.join(sourceRoot, 'examples', name), path.join(examples, name));
+const uriOf = (name) => 'file://' + path.join(examples, name);
+const sumUri = uriOf('sum.s');
+let sumText = fs.readFileSync(path.join(examples, 'sum.s'), 'utf8');
+
+function place(text, word, nth = 0, into = 1) {
+  const lines = text.split('\n');
+  for (let line = 0; line < lines.length; ++line) {
+    let at = -1;
+    while ((at = lines[line].indexOf(word, at + 1)) >= 0) {
+      if (lines[line].slice(0, at).includes('*')) break;  // not in a comment
+      if (nth-- === 0) return { line, character: at + into };
+    }
+  }
+  throw new Error('no ' + word);
+}
+
+function startServer() {
+  const child = spawn(serverBin, [], { cwd: work, stdio: ['pipe', 'pipe', 'inherit'] });
+  const connection = rpc.createProtocolConnection(
+    new rpc.StreamMessageReader(child.stdout), new rpc.StreamMessageWriter(child.stdin));
+  const diagnostics = new Map();
+  const waiters = [];
+  connection.onNotification(rpc.PublishDiagnosticsNotification.type, (params) => {
+    diagnostics.set(params.uri, params.diagnostics);
+    for (const waiter of waiters.splice(0)) waiter();
+  });
+  connection.listen();
+  // Resolves when a publication for `uri` satisfies `ok`.
+  const until = (uri, ok) => new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('no diagnostics for ' + uri)), 30000);
+    const check = () => {
+      if (diagnostics.has(uri) && ok(diagnostics.get(uri))) {
+        clearTimeout(timer);
+        resolve(diagnostics.get(uri));
+      } else {
+        waiters.push(check);
+      }
+    };
+    check();
+  });
+  return { child, connection, until, diagnostics };
+}
+
+async function initialize(server) {
+  const result = await server.connection.sendRequest(rpc.InitializeRequest.type,
+    { processId: process.pid, rootUri: 'file://' + examples, capabilities: {}, workspaceFolders: null });
+  server.connection.sendNotification(rpc.InitializedNotification.type, {});
+  return result;
+}
+
+function open(server, name, text) {
+  server.connection.sendNotification(rpc.DidOpenTextDocumentNotification.type,
+    { textDocument: { uri: uriOf(name), languageId: 'morwen', version: 1, text } });
+}
+
+const td = (uri, position) => ({ textDocument: { uri }, position });
+
+test('an editor session on the examples', async (t) => {
+  const server = startServer();
+  const init = await initialize(server);
+  assert.ok(init.capabilities.hoverProvider);
+  assert.deepStrictEqual(init.capabilities.semanticTokensProvider.legend.tokenTypes.slice(0, 3),
+    ['comment', 'keyword', 'mnemonic']);
+  open(server, 'sum.s', sumText);
+  await server.until(sumUri, (d) => d.length === 0);
+
+  await t.test('an error appears at its line and goes when fixed', async () => {
+    const broken = sumText.replace('BNEZ R2 loop', 'BNEZ R2 lopp');
+    let version = 2;
+    server.connection.sendNotification(rpc.DidChangeTextDocumentNotification.type,
+      { textDocument: { uri: sumUri, version: version++ }, contentChanges: [{ text: broken }] });
+    const found = await server.until(sumUri, (d) => d.length > 0);
+    assert.strictEqual(found.length, 1);
+    assert.strictEqual(found[0].code, 105);
+    assert.strictEqual(found[0].severity, 1);
+    assert.deepStrictEqual(found[0].range.start, place(broken, 'lopp', 0, 0));
+    assert.match(found[0].message, /This is not allowed: 'lopp' !/);
+    server.connection.sendNotification(rpc.DidChangeTextDocumentNotification.type,
+      { textDocument: { uri: sumUri, version: version++ }, contentChanges: [{ text: sumText }] });
+    await server.until(sumUri, (d) => d.length === 0);
+  });
+
+  await t.test('definition of a label in an included file', async () => {
+    const found = await server.connection.sendRequest(rpc.DefinitionRequest.type, td(sumUri, place(sumText, 'table')));
+    assert.strictEqual(found.length, 1);
+    assert.strictEqual(found[0].uri, uriOf('table.inc'));
+    const include = fs.readFileSync(path.join(examples, 'table.inc'), 'utf8');
+    assert.deepStrictEqual(found[0].range.start, place(include, 'table:', 0, 0));
+  });
+
+  await t.test('hover on LW shows its row of the instruction table', async () => {
+    const hover = await server.connection.sendRequest(rpc.HoverRequest.type, td(sumUri, place(sumText, 'LW')));
+    assert.match(hover.contents.value, /\| `LW Rd Rs imm` \| Rd := the word at address Rs \+ imm \| I, opcode `\$23` \| 2 \|/);
+    const label = await server.connection.sendRequest(rpc.HoverRequest.type, td(sumUri, place(sumText, 'loop', 1)));
+    assert.match(label.contents.value, /label `loop`: address 0x00000003/);
+  });
+
+  await t.test('completion of a label', async () => {
+    const list = await server.connection.sendRequest(rpc.CompletionRequest.type, td(sumUri, place(sumText, 'loop', 1)));
+    const labels = list.items.map((item) => item.label);
+    for (const label of ['loop', 'table', 'COUNT', 'ADDI', 'R31']) assert.ok(labels.includes(label), label);
+  });
+
+  await t.test('signature help inside ADDI', async () => {
+    const at = place(sumText, 'ADDI R3 R0', 0, 0);
+    const help = await server.connection.sendRequest(rpc.SignatureHelpRequest.type,
+      td(sumUri, { line: at.line, character: at.character + 'ADDI R3 '.length }));
+    assert.strictEqual(help.signatures[0].label, 'ADDI Rd Rs imm');
+    assert.strictEqual(help.activeParameter, 1);
+  });
+
+  await t.test('a rename changes the main source and an include, and the code stays', async () => {
+    const assemble = (out) => {
+      const run = spawnSync(morwenBin, ['sum.s', out], { cwd: examples });
+      assert.strictEqual(run.status, 1, String(run.stdout));
+      return fs.readFileSync(path.join(examples, out));
+    };
+    const before = assemble('before.cod');
+    const refused = await server.connection.sendRequest(rpc.RenameRequest.type,
+      { ...td(sumUri, place(sumText, 'table')), newName: 'loop' }).then(() => null, (e) => e);
+    assert.ok(refused);
+    assert.match(refused.message, /'loop' is already the name/);
+    const edit = await server.connection.sendRequest(rpc.RenameRequest.type,
+      { ...td(sumUri, place(sumText, 'table')), newName: 'words' });
+    assert.deepStrictEqual(Object.keys(edit.changes).sort(), [sumUri, uriOf('table.inc')].sort());
+    for (const [uri, edits] of Object.entries(edit.changes)) {
+      const file = uri.slice('file://'.length);
+      const lines = fs.readFileSync(file, 'utf8').split('\n');
+      for (const e of edits.sort((a, b) => b.range.start.character - a.range.start.character)) {
+        const l = lines[e.range.start.line];
+        lines[e.range.start.line] = l.slice(0, e.range.start.character) + e.newText + l.slice(e.range.end.character);
+      }
+      fs.writeFileSync(file, lines.join('\n'));
+    }
+    const renamed = fs.readFileSync(path.join(examples, 'sum.s'), 'utf8');
+    assert.ok(renamed.includes('DC words') && !/\btable\b(?!\.inc)/.test(renamed.replace(/\*.*$/gm, '')));
+    assert.ok(fs.readFileSync(path.join(examples, 'table.inc'), 'utf8').includes('words:'));
+    assert.deepStrictEqual(assemble('after.cod'), before);
+  });
+
+  await t.test('unknown methods and requests after shutdown', async () => {
+    const unknown = await server.connection.sendRequest('morwen/noSuchMethod', {}).then(() => null, (e) => e);
+    assert.strictEqual(unknown.code, rpc.ErrorCodes.MethodNotFound);
+    server.connection.sendNotification('morwen/noSuchNotification', {});
+    const outside = await server.connection.sendRequest(rpc.HoverRequest.type,
+      td(sumUri, { line: 100000, character: 5 }));
+    assert.strictEqual(outside, null);
+    await server.connection.sendRequest(rpc.ShutdownRequest.type);
+    const late = await server.connection.sendRequest(rpc.HoverRequest.type, td(sumUri, place(sumText, 'LW')))
+      .then(() => null, (e) => e);
+    assert.strictEqual(late.code, rpc.ErrorCodes.InvalidRequest);
+    const exited = new Promise((resolve) => server.child.on('exit', resolve));
+    server.connection.sendNotification(rpc.ExitNotification.type);
+    assert.strictEqual(await exited, 0);
+  });
+});
+
+test('bad input on the wire', async (t) => {
+  await t.test('a header of 2 GB, then a request that is answered', async () => {
+    const server = startServer();
+    await initialize(server);
+    // Raw bytes on the server's input, behind the protocol library's back.
+    const chunk = Buffer.alloc(1 << 20, 'x');
+    const write = (bytes) => new Promise((resolve) => {
+      if (server.child.stdin.write(bytes)) resolve(); else server.child.stdin.once('drain', resolve);
+    });
+    await write('X-Filler: ');
+    for (let i = 0; i < 2048; ++i) await write(chunk);
+    await write('\r\n\r\n');
+    const body = Buffer.from('{not json');
+    await write(`Content-Length: ${body.length}\r\n\r\n`);
+    await write(body);
+    await write('Content-Type: none\r\n\r\n');
+    const hover = await server.connection.sendRequest(rpc.HoverRequest.type, td(sumUri, { line: 0, character: 0 }));
+    assert.strictEqual(hover, null);
+    const status = fs.readFileSync(`/proc/${server.child.pid}/status`, 'utf8');
+    const peak = Number(/VmHWM:\s+(\d+)/.exec(status)[1]);
+    assert.ok(peak < 200 * 1024, `peak memory ${peak} kB`);
+    server.child.kill();
+  });
+
+  await t.test('a document of 50 MB is assembled and answered', async () => {
+    const server = startServer();
+    await initialize(server);
+    const filler = '* a comment line that fills the document with text to read\n';
+    let text = '        PC = 0\nstart:  NOP\n' + filler.repeat(Math.ceil(50e6 / filler.length)) + '        FOO\n';
+    open(server, 'big.s', text);
+    const found = await server.until(uriOf('big.s'), (d) => d.length > 0);
+    assert.strictEqual(found[0].code, 1);
+    assert.strictEqual(found[0].range.start.line, text.split('\n').length - 2);
+    const hover = await server.connection.sendRequest(rpc.HoverRequest.type, td(uriOf('big.s'), { line: 1, character: 9 }));
+    assert.ok(hover === null || hover.contents);
+    server.child.kill();
+  });
+});

@@ -1,0 +1,91 @@
+-- Neovim's built-in client on morwen-lsp, headless, on a copy of the
+-- examples. Settings come from the environment; every check writes a line
+-- "ok NAME" or "FAIL NAME: why" to $LSP_RESULTS, then Neovim quits.
+local server = os.getenv('LSP_SERVER')
+local morwen = os.getenv('LSP_MORWEN')
+local examples = os.getenv('LSP_EXAMPLES')
+local results = io.open(os.getenv('LSP_RESULTS'), 'w')
+
+local function check(name, ok, why)
+  results:write((ok and 'ok ' or 'FAIL ') .. name .. (ok and '' or (': ' .. tostring(why))) .. '\n')
+end
+
+local function find(word, nth)
+  nth = nth or 0
+  for line, text in ipairs(vim.api.nvim_buf_get_lines(0, 0, -1, false)) do
+    local code = text:gsub('%*.*$', '')
+    local from = 1
+    while true do
+      local at = code:find(word, from, true)
+      if not at then break end
+      if nth == 0 then return { line = line - 1, character = at } end
+      nth = nth - 1
+      from = at + 1
+    end
+  end
+end
+
+vim.cmd('edit ' .. examples .. '/sum.s')
+local buffer = vim.api.nvim_get_current_buf()
+local client = vim.lsp.start_client({ cmd = { server }, root_dir = examples, name = 'morwen' })
+vim.lsp.buf_attach_client(buffer, client)
+
+local function diagnostics() return vim.diagnostic.get(buffer) end
+local function request(method, params)
+  params.textDocument = { uri = vim.uri_from_bufnr(buffer) }
+  local answer = vim.lsp.buf_request_sync(buffer, method, params, 10000)
+  return answer and answer[client] and answer[client].result
+end
+
+check('attached', vim.wait(10000, function() return vim.lsp.get_client_by_id(client).initialized end), 'no initialize')
+-- Give the first assembly its time, then break a label's name.
+vim.wait(2000, function() return false end)
+local at = find('BNEZ R2 loop')
+vim.api.nvim_buf_set_lines(buffer, at.line, at.line + 1, false, { '        BNEZ R2 lopp' })
+local broken = vim.wait(10000, function() return #diagnostics() > 0 end)
+local found = diagnostics()[1]
+check('error at its line', broken and found.lnum == at.line and found.message:find("'lopp'", 1, true),
+      vim.inspect(found))
+vim.api.nvim_buf_set_lines(buffer, at.line, at.line + 1, false, { '        BNEZ R2 loop            * more words: round again' })
+check('error cleared', vim.wait(10000, function() return #diagnostics() == 0 end), vim.inspect(diagnostics()))
+
+local definition = request('textDocument/definition', { position = find('table') })
+check('definition in the include', definition and definition[1] and definition[1].uri:match('table%.inc$'),
+      vim.inspect(definition))
+
+local hover = request('textDocument/hover', { position = find('LW') })
+check('hover on LW', hover and hover.contents.value:find('`LW Rd Rs imm`', 1, true), vim.inspect(hover))
+
+local completion = request('textDocument/completion', { position = find('loop', 1) })
+local labels = {}
+for _, item in ipairs(completion and completion.items or {}) do labels[item.label] = true end
+check('completion of a label', labels['loop'] and labels['table'], vim.inspect(completion))
+
+local addi = find('ADDI R3 R0')
+local help = request('textDocument/signatureHelp', { position = { line = addi.line, character = addi.character + 7 } })
+check('signature help in ADDI', help and help.signatures[1].label == 'ADDI Rd Rs imm' and help.activeParameter == 1,
+      vim.inspect(help))
+
+vim.fn.system({ morwen, 'sum.s', 'before.cod' })
+local edit = request('textDocument/rename', { position = find('table'), newName = 'words' })
+local files = 0
+for _ in pairs(edit and edit.changes or {}) do files = files + 1 end
+check('rename in two files', files == 2, vim.inspect(edit))
+if edit then
+  vim.lsp.util.apply_workspace_edit(edit, 'utf-16')
+  vim.cmd('silent! wall')
+end
+vim.fn.system({ morwen, 'sum.s', 'after.cod' })
+local function read(name)
+  local file = io.open(examples .. '/' .. name, 'rb')
+  if not file then return nil end
+  local text = file:read('*a')
+  file:close()
+  return text
+end
+check('code unchanged by the rename', read('before.cod') ~= nil and read('before.cod') == read('after.cod'), 'differs')
+check('include renamed', (read('table.inc') or ''):find('words:', 1, true), read('table.inc'))
+
+vim.lsp.stop_client(client)
+results:close()
+vim.cmd('qa!')
