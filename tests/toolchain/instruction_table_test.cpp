@@ -1,85 +1,30 @@
-// The table of instructions in morwen(1), row by row, through both
-// programs: the table is read from the page, each instruction is assembled
-// after two that set R1 = 5 and R2 = -3, its word is read from the code
-// file and checked against the row's form and code, and the program is run
-// in the simulator, whose last screen must show the result and the bus
-// accesses the row gives.
+// What each instruction does, through both programs: each row of the shared
+// table (instruction_cases.h) is assembled after two instructions that set
+// R1 = 5 and R2 = -3, its word is read from the code file, and the program
+// is run in the simulator, whose last screen must show the result and the
+// bus accesses. The instruction table of the manual page morwen(1) is read
+// too: it must have a row for each instruction and no other, and each row's
+// operands, form, code and bus accesses must be what the programs do.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <set>
 #include <sstream>
 #include <string>
-#include <vector>
 
+#include "instruction_cases.h"
 #include "instruction_table_page.h"
 #include "run_process.h"
 
 namespace {
 
-const char kPreamble[] =
-    "        PC = 0\n"
-    "        ADDI R1 R0 5\n"
-    "        ADDI R2 R0 -3\n";
-const char kData[] =
-    "        PC = 0x20\n"
-    "word:   DC 0x1234\n";
-
-struct InstructionCase {
-  const char* source;  // after the preamble
-  const char* word;    // the code file line of the instruction under test
-  int steps;
-  std::vector<std::string> shown;  // texts on the last screen
-  const char* dump = "";           // where the memory window starts, when it matters
-  int address = 2;                 // of the instruction under test
-};
-
-const InstructionCase kCases[] = {
-    {"LW R3 R0 word", "0x8C030020", 3, {"R03 = $00001234", "Bus XSes: 4 "}},
-    {"LW R0 R0 word", "0x8C000020", 3, {"R00 = $00000000", "Bus XSes: 4 "}},
-    {"SW R1 R0 0x30", "0xAC010030", 3, {"$00000030: $00000005 $ffffffff", "Bus XSes: 4 "}, "$30"},
-    {"ADDI R3 R1 -7", "0x2C23FFF9", 3, {"R03 = $fffffffe", "Bus XSes: 3 "}},
-    {"ADDI R3 R0 40000", "0x2C039C40", 3, {"R03 = $ffff9c40"}},
-    {"ADDI R3 R0 0x12345", "0x2C032345", 3, {"R03 = $00002345"}},
-    {"SGTI R3 R1 4", "0x64230004", 3, {"R03 = $00000001"}},
-    {"SEQI R3 R1 5", "0x68230005", 3, {"R03 = $00000001"}},
-    {"SGEI R3 R2 -3", "0x6C43FFFD", 3, {"R03 = $00000001"}},
-    {"SLTI R3 R2 0", "0x70430000", 3, {"R03 = $00000001"}},  // signed: -3 < 0
-    {"SNEI R3 R1 5", "0x74230005", 3, {"R03 = $00000000"}},
-    {"SLEI R3 R1 4", "0x78230004", 3, {"R03 = $00000000"}},
-    {"BEQZ R0 skip\n ADDI R3 R0 1\nskip: ADDI R4 R0 1", "0x10000001", 4,
-     {"R03 = $00000000", "R04 = $00000001", "Bus XSes: 4 "}},
-    {"BNEZ R1 skip\n ADDI R3 R0 1\nskip: ADDI R4 R0 1", "0x14200001", 4,
-     {"R03 = $00000000", "R04 = $00000001"}},
-    {"BNEZ R1 1\n ADDI R3 R0 1\n ADDI R4 R0 1", "0x14200001", 4,
-     {"R03 = $00000000", "R04 = $00000001"}},  // a number is the distance
-    {"ADDI R5 R0 there\n JR R5\n ADDI R3 R0 1\nthere: ADDI R4 R0 1", "0x58A00000", 5,
-     {"R03 = $00000000", "R04 = $00000001", "Bus XSes: 5 "}, "", 3},
-    {"ADDI R5 R0 sub\n JALR R5\n ADDI R3 R0 1\nsub: ADDI R4 R0 1", "0x5CA00000", 5,
-     {"R31 = $00000004", "R03 = $00000000", "R04 = $00000001"}, "", 3},
-    {"SLLI R3 R1", "0x00201840", 3, {"R03 = $0000000a"}},
-    {"SRLI R3 R2", "0x00401842", 3, {"R03 = $7ffffffe"}},
-    {"ADD R3 R1 R2", "0x00221823", 3, {"R03 = $00000002", "Bus XSes: 3 "}},
-    {"SUB R3 R1 R2", "0x00221822", 3, {"R03 = $00000008"}},
-    {"AND R3 R1 R2", "0x00221826", 3, {"R03 = $00000005"}},
-    {"OR R3 R1 R2", "0x00221825", 3, {"R03 = $fffffffd"}},
-    {"XOR R3 R1 R2", "0x00221824", 3, {"R03 = $fffffff8"}},
-    {"MOVE R3 R1", "0x2C230000", 3, {"R03 = $00000005"}},
-    {"NOP", "0x2C000000", 3, {"R03 = $00000000", "Bus XSes: 3 "}},
-    {"ADD R0 R1 R1", "0x00210023", 3, {"R00 = $00000000"}},
-};
-
 const std::string kManualPage = std::string(SOURCE_ROOT) + "/man/morwen.1";
 
-// The words of the line of the instruction under test: the source's line
-// at `address`, counted from the preamble's two instructions.
-std::vector<std::string> TestedLineWords(const std::string& source, int address) {
-  std::istringstream lines(source);
-  std::string line;
-  for (int i = 2; i <= address; ++i) std::getline(lines, line);
+// The number of operands of an assembler line such as "LW R1 R2 -8".
+size_t OperandCount(const std::string& line) {
   std::istringstream words(line);
-  std::vector<std::string> result;
-  for (std::string w; words >> w;) result.push_back(w);
-  return result;
+  size_t count = 0;
+  for (std::string word; words >> word;) ++count;
+  return count == 0 ? 0 : count - 1;
 }
 
 // The word at `address` of a code file whose first section starts at 0:
@@ -123,52 +68,56 @@ class InstructionTable : public ::testing::Test {
   std::string dir_;
 };
 
-// Twenty instructions and the two aliases, each with a case below, and no
-// case of an instruction the table does not have.
-TEST(InstructionTablePage, EveryRowHasACaseAndEveryCaseARow) {
-  const auto rows = testsupport::ReadInstructionTablePage(kManualPage);
-  EXPECT_EQ(rows.size(), 22u);
-  std::map<std::string, int> cases;
-  for (const InstructionCase& c : kCases) {
-    SCOPED_TRACE(c.source);
-    const std::vector<std::string> words = TestedLineWords(c.source, c.address);
-    ASSERT_FALSE(words.empty());
-    ++cases[words[0]];
-    const auto row = rows.find(words[0]);
-    ASSERT_NE(row, rows.end()) << "the table has no row " << words[0];
-    EXPECT_EQ(words.size() - 1, row->second.operands.size());
+TEST(InstructionTablePage, HasARowForEachInstructionAndNoOther) {
+  const auto page = testsupport::ReadInstructionTablePage(kManualPage);
+  EXPECT_EQ(page.size(), 22u);  // twenty instructions and two aliases
+  std::set<std::string> cases;
+  for (const instructioncases::Instruction& row : instructioncases::Instructions()) {
+    SCOPED_TRACE(row.mnemonic);
+    cases.insert(row.mnemonic);
+    const auto in_page = page.find(row.mnemonic);
+    ASSERT_NE(in_page, page.end()) << "the manual page has no row " << row.mnemonic;
+    EXPECT_EQ(OperandCount(row.encoding.line), in_page->second.operands.size());
   }
-  for (const auto& row : rows) EXPECT_GT(cases[row.first], 0) << "no case for " << row.first;
+  for (const auto& in_page : page) EXPECT_EQ(cases.count(in_page.first), 1u) << in_page.first;
 }
 
-TEST_F(InstructionTable, EachRowDoesWhatTheManualPageSays) {
-  const auto rows = testsupport::ReadInstructionTablePage(kManualPage);
-  for (const InstructionCase& c : kCases) {
-    SCOPED_TRACE(c.source);
-    const auto row = rows.find(TestedLineWords(c.source, c.address).at(0));
-    ASSERT_NE(row, rows.end());
-    const std::string program = std::string(kPreamble) + " " + c.source + "\nhalt: BEQZ R0 halt\n";
-    const std::string code = Assemble(program + kData);
-    const std::string word_line = WordAt(code, c.address);
-    EXPECT_EQ(word_line, c.word);
-    const unsigned long word = std::stoul(word_line, nullptr, 16);
-    if (row->second.form == 'I') {
-      EXPECT_EQ(word >> 26, row->second.code);
-    } else {
-      EXPECT_EQ(word >> 26, 0u);
-      EXPECT_EQ(word & 0x3F, row->second.code);
+TEST_F(InstructionTable, EachInstructionDoesWhatItsRowSays) {
+  using instructioncases::kData;
+  using instructioncases::kPreamble;
+  const auto page = testsupport::ReadInstructionTablePage(kManualPage);
+  for (const instructioncases::Instruction& row : instructioncases::Instructions()) {
+    const auto in_page = page.find(row.mnemonic);
+    ASSERT_NE(in_page, page.end()) << row.mnemonic;
+    const testsupport::InstructionTableRow& documented = in_page->second;
+    for (const instructioncases::Behaviour& c : row.behaviours) {
+      SCOPED_TRACE(c.source);
+      const std::string program =
+          std::string(kPreamble) + " " + c.source + "\nhalt: BEQZ R0 halt\n";
+      const std::string code = Assemble(program + kData);
+      const std::string word_line = WordAt(code, c.address);
+      EXPECT_EQ(word_line, c.word);
+      // The form and code the manual page gives.
+      const unsigned long word = std::stoul(word_line, nullptr, 16);
+      if (documented.form == 'I') {
+        EXPECT_EQ(word >> 26, documented.code);
+      } else {
+        EXPECT_EQ(word >> 26, 0u);
+        EXPECT_EQ(word & 0x3F, documented.code);
+      }
+      const std::string screen = Simulate(c.steps, c.dump);
+      for (const std::string& text : c.shown)
+        EXPECT_NE(screen.find(text), std::string::npos) << text;
+      // The bus accesses the manual page gives: every other step of a case
+      // is one fetch, and the instruction runs once.
+      const std::string accesses =
+          "Bus XSes: " + std::to_string(static_cast<unsigned>(c.steps) + documented.accesses - 1) + " ";
+      EXPECT_NE(screen.find(accesses), std::string::npos) << accesses;
     }
-    const std::string screen = Simulate(c.steps, c.dump);
-    for (const std::string& text : c.shown) EXPECT_NE(screen.find(text), std::string::npos) << text;
-    // Every other step of a case is one fetch; the instruction runs once.
-    const std::string accesses =
-        "Bus XSes: " + std::to_string(static_cast<unsigned>(c.steps) + row->second.accesses - 1) + " ";
-    EXPECT_NE(screen.find(accesses), std::string::npos) << accesses;
   }
 }
 
-// The tutorial's example of loading a RAM address (docs/tutorial.md), as it
-// stands there.
+// The tutorial's example (docs/tutorial.md) of loading a RAM address, as it stands there.
 TEST_F(InstructionTable, RamAddressIsLoadedFromADataWord) {
   Assemble(
       "        PC = 0\n"
