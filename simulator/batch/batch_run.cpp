@@ -3,6 +3,7 @@
 #include "batch/batch_trace.h"
 #include "machine/core.h"
 #include "machine/messages.h"
+#include "run/run_loop.h"
 
 namespace tirrel {
 
@@ -31,9 +32,9 @@ StopReason RunBatchTraced(const BatchPlan& plan, std::FILE* trace) {
   for (Word done = 0;; ++done) {
     if (plan.until && static_cast<Word>(machine.pc) == *plan.until) return StopReason::kUntil;
     if (done == plan.steps) return StopReason::kSteps;
-    const std::int32_t before = machine.pc;
+    const auto before = static_cast<Word>(machine.pc);
     TracedStep(trace);
-    if (machine.pc == before) return StopReason::kHalt;
+    if (LeavesPcInPlace(before, static_cast<Word>(machine.pc))) return StopReason::kHalt;
   }
 }
 

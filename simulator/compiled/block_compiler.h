@@ -1,28 +1,21 @@
-// The machine-code half of compiled code: turns the instructions at one
-// address into a function. One implementation per host; hosts without one
-// never compile.
+// The machine-code half of compiled code: turns a block's plan into
+// machine code that runs at any address. One implementation per host;
+// hosts without one never compile.
 #pragma once
 
-#include "compiled/compiled_code.h"
+#include <cstddef>
+#include <cstdint>
+
+#include "compiled/block_plan.h"
 
 namespace tirrel {
 
-struct MachineBlock {
-  enum Result { kMade, kNotWorthIt, kCodeAreaFull } result = kNotWorthIt;
-  BlockCode code = nullptr;
-  Word steps = 0;  // the words it was made from, from `index` on
-};
+/// How many guest registers a block may use on this host; 0 when this host
+/// has no block compiler.
+unsigned HostGuestRegisters();
 
-/// Whether this host can run machine code made here (the system granted
-/// writable and executable memory).
-bool MachineCodeAvailable();
-
-/// Compiles the block at word `index` of the region (a part with decoded
-/// entries) from the words themselves; `keep_halt_stops` as for
-/// CompileBlockAt.
-MachineBlock CompileMachineBlock(const MemoryRegion& region, Word index, bool keep_halt_stops);
-
-/// Empties the code area; no block may be running.
-void ForgetMachineCode();
+/// Writes the block's machine code to `out` (at most `room` bytes);
+/// returns its size, or 0 when it does not fit.
+std::size_t EmitBlock(const BlockPlan& plan, std::uint8_t* out, std::size_t room);
 
 }  // namespace tirrel

@@ -4,10 +4,8 @@
 
 namespace tirrel {
 
-bool MachineCodeAvailable() { return false; }
+unsigned HostGuestRegisters() { return 0; }
 
-MachineBlock CompileMachineBlock(const MemoryRegion&, Word, bool) { return {}; }
-
-void ForgetMachineCode() {}
+std::size_t EmitBlock(const BlockPlan&, std::uint8_t*, std::size_t) { return 0; }
 
 }  // namespace tirrel

@@ -3,9 +3,6 @@
 // Inside a block:  r15 the BlockFrame, r14d the steps left, r13d the data
 // accesses, eax/ecx/edx scratch, and up to nine host registers hold the
 // guest registers the block uses (loaded on entry, written back on leaving).
-#include <sys/mman.h>
-
-#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <list>
@@ -15,7 +12,7 @@
 #include <xbyak/xbyak.h>
 
 #include "compiled/block_compiler.h"
-#include "machine/core.h"
+#include "compiled/block_frame.h"
 
 namespace tirrel {
 namespace {
@@ -25,13 +22,12 @@ using Xbyak::Reg32;
 using Xbyak::Reg64;
 using namespace Xbyak::util;
 
-constexpr std::size_t kCodeAreaBytes = std::size_t{4} << 20;
-constexpr std::size_t kMaxBlockSteps = 128;
 // Host registers for guest registers: rbx, rbp, r12, rsi, rdi, r8 .. r11.
 constexpr int kGuestHosts[] = {3, 5, 12, 6, 7, 8, 9, 10, 11};
 constexpr unsigned kGuestHostCount = sizeof kGuestHosts / sizeof kGuestHosts[0];
 
 static_assert(offsetof(Decoded, op) == 0, "a store clears the first byte of an entry");
+static_assert(static_cast<unsigned>(Op::kUndecoded) == 0, "a store clears an entry to 0");
 
 // Where the emitted code finds the frame's fields.
 constexpr std::size_t kRegistersField = offsetof(BlockFrame, r);
@@ -39,153 +35,28 @@ constexpr std::size_t kLeftField = offsetof(BlockFrame, left);
 constexpr std::size_t kAccessesField = offsetof(BlockFrame, data_accesses);
 constexpr std::size_t kHitField = offsetof(BlockFrame, store_hit);
 constexpr std::size_t kHitAddressField = offsetof(BlockFrame, store_hit_address);
+constexpr std::size_t kHaltedField = offsetof(BlockFrame, halted);
+constexpr std::size_t kEpromMarksField = offsetof(BlockFrame, eprom_marks);
+constexpr std::size_t kRamMarksField = offsetof(BlockFrame, ram_marks);
 constexpr std::size_t kEpromField = offsetof(BlockFrame, memory) + offsetof(MemoryMap, eprom);
 constexpr std::size_t kRamField = offsetof(BlockFrame, memory) + offsetof(MemoryMap, ram);
 constexpr std::size_t kWordsField = offsetof(MemoryRegion, words);
 constexpr std::size_t kEntriesField = offsetof(MemoryRegion, entries);
-constexpr std::size_t kMarksField = offsetof(MemoryRegion, compiled_marks);
-constexpr std::size_t kSizeField = offsetof(MemoryRegion, size);
-constexpr std::size_t kDecodedSizeField = offsetof(MemoryRegion, decoded_size);
+constexpr std::size_t kFlagsField = offsetof(MemoryRegion, page_flags);
 
-// One stretch of writable and executable memory, filled from the start and
-// emptied as a whole.
-struct CodeArea {
-  std::uint8_t* start = nullptr;
-  std::size_t used = 0;
-  bool asked = false;
-};
-CodeArea area;
-
-std::uint8_t* CodeAreaStart() {
-  if (!area.asked) {
-    area.asked = true;
-    void* memory = mmap(nullptr, kCodeAreaBytes, PROT_READ | PROT_WRITE | PROT_EXEC,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    area.start = memory == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(memory);
-  }
-  return area.start;
-}
-
-// Where a taken branch at `at` goes.
-Word BranchTarget(Word at, const Decoded& d) { return at + 1 + static_cast<Word>(d.imm); }
-
-// The guest registers an entry reads or writes.
-std::vector<unsigned> RegistersOf(const Decoded& d) {
-  switch (d.op) {
-    case Op::kSub: case Op::kAdd: case Op::kXor: case Op::kOr: case Op::kAnd:
-      return {d.rd, d.rs1, d.rs2};
-    case Op::kSlli: case Op::kSrli: case Op::kAddi: case Op::kLw: case Op::kSw:
-    case Op::kSgti: case Op::kSeqi: case Op::kSgei: case Op::kSlti: case Op::kSnei: case Op::kSlei:
-      return {d.rd, d.rs1};
-    case Op::kBeqz: case Op::kBnez: case Op::kJr:
-      return {d.rs1};
-    case Op::kJalr:
-      return {d.rs1, kReturnRegister};
-    default:
-      return {};
-  }
-}
-
-bool WritesRd(Op op) {
-  switch (op) {
-    case Op::kSlli: case Op::kSrli: case Op::kSub: case Op::kAdd: case Op::kXor: case Op::kOr:
-    case Op::kAnd: case Op::kAddi: case Op::kLw: case Op::kSgti: case Op::kSeqi: case Op::kSgei:
-    case Op::kSlti: case Op::kSnei: case Op::kSlei:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The operations this compiler knows; a block ends before any other, so
-// that an operation added to the list runs in the plain loop until it is
-// taught here.
-bool Compiles(Op op) {
-  switch (op) {
-    case Op::kNothing: case Op::kLwDiscard: case Op::kJr: case Op::kJalr: case Op::kBeqz:
-    case Op::kBnez: case Op::kSw:
-      return true;
-    default:
-      return WritesRd(op);
-  }
-}
-
-// The instructions of a block and where their registers live.
-struct BlockPlan {
-  Word start = 0;
-  std::vector<Decoded> steps;
-  int host[kRegisterCount];
-  bool written[kRegisterCount] = {};
-  unsigned hosts_used = 0;
-
-  Word steps_count() const { return static_cast<Word>(steps.size()); }
-  Word after() const { return start + steps_count(); }
-
-  // Gives each register of `d` a host register; false when they run out.
-  bool TakeRegisters(const Decoded& d) {
-    const std::vector<unsigned> registers = RegistersOf(d);
-    unsigned fresh = 0;
-    for (unsigned g : registers) fresh += host[g] < 0;
-    if (hosts_used + fresh > kGuestHostCount) return false;
-    for (unsigned g : registers) {
-      if (host[g] < 0) host[g] = kGuestHosts[hosts_used++];
-    }
-    if (WritesRd(d.op)) written[d.rd] = true;
-    if (d.op == Op::kJalr) written[kReturnRegister] = true;
-    return true;
-  }
-
-  // A jump, a branch that is always taken, or one back to the start ends
-  // the block; other branches leave it only when taken.
-  bool EndsWith(const Decoded& d) const {
-    if (d.op == Op::kJr || d.op == Op::kJalr) return true;
-    if (!IsBranch(d.op)) return false;
-    const bool always = d.op == Op::kBeqz && d.rs1 == 0;
-    return always || BranchTarget(after() - 1, d) == start;
-  }
-
-  bool Ended() const { return !steps.empty() && EndsWith(steps.back()); }
-
-  bool LoopsOnItself() const {
-    const Decoded& last = steps.back();
-    if (!IsBranch(last.op) || (last.op == Op::kBnez && last.rs1 == 0)) return false;
-    return BranchTarget(after() - 1, last) == start;
-  }
-};
-
-// A step that could leave pc where it was: a branch to its own address,
-// or a jump through a register (to anywhere).
-bool MayHalt(const Decoded& d) {
-  return d.op == Op::kJr || d.op == Op::kJalr || IsSelfBranch(d);
-}
-
-// With `keep_halt_stops` the block ends before any step that may halt, so
-// that the run loop executes it and sees the halt.
-BlockPlan PlanBlock(const MemoryRegion& region, Word index, bool keep_halt_stops) {
-  BlockPlan plan;
-  plan.start = region.base + index;
-  for (int& h : plan.host) h = -1;
-  for (Word i = index; i < region.decoded_size && plan.steps.size() < kMaxBlockSteps; ++i) {
-    const Decoded d = DecodeWord(region.WordAt(i));
-    if (keep_halt_stops && MayHalt(d)) break;
-    if (!Compiles(d.op) || !plan.TakeRegisters(d)) break;
-    plan.steps.push_back(d);
-    if (plan.Ended()) break;
-  }
-  return plan;
-}
-
-// A call costs about as much as a few steps: short blocks pay only when
-// they loop on themselves.
-bool WorthCompiling(const BlockPlan& plan) {
-  return plan.steps.size() >= 4 || (!plan.steps.empty() && plan.LoopsOnItself());
-}
+bool AccessesMemory(Op op) { return op == Op::kLw || op == Op::kLwDiscard || op == Op::kSw; }
 
 class BlockEmitter : public Xbyak::CodeGenerator {
  public:
-  BlockEmitter(const BlockPlan& plan, void* at, std::size_t room)
-      : Xbyak::CodeGenerator(room, at), plan_(plan) {
+  BlockEmitter(const BlockPlan& plan, std::uint8_t* out, std::size_t room)
+      : Xbyak::CodeGenerator(room, out), plan_(plan) {
     setDefaultJmpNEAR(true);
+    for (int& h : host_) h = -1;
+    for (std::size_t i = 0; i < plan.guests.size(); ++i) host_[plan.guests[i]] = kGuestHosts[i];
+    accesses_before_.assign(n() + 1, 0);
+    unchecked_.assign(n(), false);
+    other_of_.assign(n(), nullptr);
+    for (Word p = 0; p < n(); ++p) accesses_before_[p + 1] = accesses_before_[p] + AccessesMemory(plan.steps[p].op);
   }
 
   void Emit() {
@@ -193,50 +64,61 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     FindInnerTargets();
     L(top_);
     for (Word p = 0; p < n(); ++p) {
-      if (inner_targets_[p]) {
+      if (p > 0 && inner_targets_[p]) {
         Account(p);
         L(*inner_targets_[p]);
+        known_ = false;  // other paths arrive here
       }
       EmitStep(p, plan_.steps[p]);
+      if (known_ && Writes(plan_.steps[p], known_base_)) known_ = false;
     }
-    if (!plan_.Ended()) Leave(plan_.after());
+    if (plan_.end != PlanEnd::kControl || IsHalt(plan_.steps.back().op) ||
+        IsBranch(plan_.steps.back().op)) {
+      Leave(plan_.after());
+    }
     L(exit_);
     LeaveBlock();
     for (const std::function<void()>& snippet : cold_) snippet();
   }
 
  private:
-  Reg32 G(unsigned guest) const { return Reg32(plan_.host[guest]); }
-  Reg64 G64(unsigned guest) const { return Reg64(plan_.host[guest]); }
+  Reg32 G(unsigned guest) const { return Reg32(host_[guest]); }
+  Reg64 G64(unsigned guest) const { return Reg64(host_[guest]); }
   Xbyak::Address Field32(std::size_t offset) { return dword[r15 + offset]; }
   Xbyak::Address Field64(std::size_t offset) { return qword[r15 + offset]; }
   Word n() const { return plan_.steps_count(); }
 
   Label& NewLabel() { return labels_.emplace_back(); }
 
-  // Where a branch inside the block goes when it lands further on in the
-  // same block: there the code jumps forward instead of leaving.
-  Label* InnerTarget(Word p, const Decoded& d) {
-    const Word q = BranchTarget(plan_.start + p, d) - plan_.start;
-    return q > p && q < n() ? inner_targets_[q] : nullptr;
+  // The position a taken branch at `p` lands on, or n() when that lies
+  // outside the block.
+  Word TargetPosition(Word p, const Decoded& d) const {
+    const Word q = BranchTarget(plan_.AddressOf(p), d.imm) - plan_.start;
+    return q < n() ? q : n();
   }
 
+  // Every position that a branch of the block lands on gets a label:
+  // further on, the code jumps forward; at or before the branch, it goes
+  // round again while a whole block's steps are left.
   void FindInnerTargets() {
     inner_targets_.assign(n(), nullptr);
-    for (Word p = 0; p + 1 < n(); ++p) {
+    inner_targets_[0] = &top_;
+    for (Word p = 0; p < n(); ++p) {
       const Decoded& d = plan_.steps[p];
-      if (!IsBranch(d.op) || d.rs1 == 0) continue;
-      const Word q = BranchTarget(plan_.start + p, d) - plan_.start;
-      if (q > p && q < n() && !inner_targets_[q]) inner_targets_[q] = &NewLabel();
+      if (!IsBranch(d.op) || (d.op == Op::kBnez && d.rs1 == 0)) continue;
+      const Word q = TargetPosition(p, d);
+      if (q < n() && !inner_targets_[q]) inner_targets_[q] = &NewLabel();
     }
   }
 
-  // Steps are taken off the budget per stretch of straight code: at every
-  // branch, exit and inner target, for the steps since the last stretch
-  // ended, so that every path through the block counts what it ran.
+  // Steps and bus accesses are counted per stretch of straight code: at
+  // every branch, exit and inner target, for the steps since the last
+  // stretch ended, so that every path through the block counts what it ran.
   void Account(Word up_to) {
     if (up_to > counted_) sub(r14d, up_to - counted_);
-    counted_ = up_to;
+    const Word accesses = accesses_before_[up_to] - accesses_before_[counted_];
+    if (up_to > counted_ && accesses) add(r13d, accesses);
+    if (up_to > counted_) counted_ = up_to;
   }
 
   void EnterBlock() {
@@ -246,7 +128,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     mov(r13d, Field32(kAccessesField));
     mov(rdx, Field64(kRegistersField));
     for (unsigned g = 0; g < kRegisterCount; ++g) {
-      if (plan_.host[g] >= 0) mov(G(g), dword[rdx + 4 * g]);
+      if (host_[g] >= 0) mov(G(g), dword[rdx + 4 * g]);
     }
     KeepRamPointers();
   }
@@ -256,8 +138,8 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   void KeepRamPointers() {
     bool accesses = false;
     for (const Decoded& d : plan_.steps) accesses |= d.op == Op::kLw || d.op == Op::kSw;
-    unsigned free = plan_.hosts_used;
-    for (std::size_t field : {kWordsField, kEntriesField, kMarksField}) {
+    auto free = static_cast<unsigned>(plan_.guests.size());
+    for (std::size_t field : {kWordsField, kFlagsField}) {
       if (!accesses || free == kGuestHostCount) break;
       const Reg64 kept(kGuestHosts[free++]);
       mov(kept, Field64(kRamField + field));
@@ -265,7 +147,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     }
   }
 
-  // A region's words, entries or marks: in a kept register, or loaded.
+  // A region's words or page flags: in a kept register, or loaded into rcx.
   Reg64 RegionPointer(std::size_t region_field, std::size_t field) {
     auto found = kept_.find(field);
     if (region_field == kRamField && found != kept_.end()) return Reg64(found->second);
@@ -294,168 +176,248 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   void EmitStep(Word p, const Decoded& d) {
     switch (d.op) {
       case Op::kSlli: lea(G(d.rd), ptr[G64(d.rs1) + G64(d.rs1)]); break;
-      case Op::kSrli: mov(eax, G(d.rs1)); shr(eax, 1); mov(G(d.rd), eax); break;
-      case Op::kSub: mov(eax, G(d.rs1)); sub(eax, G(d.rs2)); mov(G(d.rd), eax); break;
-      case Op::kAdd: mov(eax, G(d.rs1)); add(eax, G(d.rs2)); mov(G(d.rd), eax); break;
-      case Op::kXor: mov(eax, G(d.rs1)); xor_(eax, G(d.rs2)); mov(G(d.rd), eax); break;
-      case Op::kOr: mov(eax, G(d.rs1)); or_(eax, G(d.rs2)); mov(G(d.rd), eax); break;
-      case Op::kAnd: mov(eax, G(d.rs1)); and_(eax, G(d.rs2)); mov(G(d.rd), eax); break;
+      case Op::kSrli:
+        if (d.rd != d.rs1) mov(G(d.rd), G(d.rs1));
+        shr(G(d.rd), 1);
+        break;
+      case Op::kSub: EmitArithmetic(d, &Xbyak::CodeGenerator::sub, false); break;
+      case Op::kAdd: EmitArithmetic(d, &Xbyak::CodeGenerator::add, true); break;
+      case Op::kXor: EmitArithmetic(d, &Xbyak::CodeGenerator::xor_, true); break;
+      case Op::kOr: EmitArithmetic(d, &Xbyak::CodeGenerator::or_, true); break;
+      case Op::kAnd: EmitArithmetic(d, &Xbyak::CodeGenerator::and_, true); break;
       case Op::kAddi: lea(G(d.rd), ptr[G64(d.rs1) + d.imm]); break;
       case Op::kSgti: case Op::kSeqi: case Op::kSgei: case Op::kSlti: case Op::kSnei: case Op::kSlei:
         EmitSet(d);
         break;
-      case Op::kLw: EmitLoad(d); break;
-      case Op::kLwDiscard: inc(r13d); break;
+      case Op::kLw: EmitLoad(p, d); break;
       case Op::kSw: EmitStore(p, d); break;
-      case Op::kBeqz: case Op::kBnez:
-        if (p + 1 == n()) {
-          EmitLastBranch(d);
-        } else {
-          EmitSideExit(p, d);
-        }
-        break;
-      case Op::kJr: Account(n()); mov(eax, G(d.rs1)); jmp(exit_); break;
+      case Op::kBeqz: case Op::kBnez: EmitBranch(p, d); break;
+      case Op::kHaltIfZero: case Op::kHaltUnlessZero: EmitHalt(p, d); break;
+      case Op::kJr: Account(n()); mov(eax, G(d.rs1)); EmitJumpExit(p); break;
       case Op::kJalr:
         mov(G(kReturnRegister), plan_.after());
         mov(eax, G(d.rs1));
         Account(n());
-        jmp(exit_);
+        EmitJumpExit(p);
         break;
-      default: break;  // kNothing
+      default: break;  // kNothing, kLwDiscard (its access is counted with the stretch)
     }
+  }
+
+  // rd := rs1 op rs2, in rd itself where the registers allow.
+  using Operation = void (Xbyak::CodeGenerator::*)(const Xbyak::Operand&, const Xbyak::Operand&);
+  void EmitArithmetic(const Decoded& d, Operation operation, bool commutes) {
+    const Reg32 rd = G(d.rd), rs1 = G(d.rs1), rs2 = G(d.rs2);
+    if (d.rd == d.rs1) {
+      (this->*operation)(rd, rs2);
+    } else if (d.rd != d.rs2) {
+      mov(rd, rs1);
+      (this->*operation)(rd, rs2);
+    } else if (commutes) {
+      (this->*operation)(rd, rs1);
+    } else {
+      mov(ecx, rs1);
+      (this->*operation)(ecx, rs2);
+      mov(rd, ecx);
+    }
+  }
+
+  // Leaves with the jump's target in eax; a jump to its own address halts.
+  void EmitJumpExit(Word p) {
+    xor_(ecx, ecx);
+    cmp(eax, plan_.AddressOf(p));
+    sete(cl);
+    mov(Field32(kHaltedField), ecx);
+    jmp(exit_);
   }
 
   void EmitSet(const Decoded& d) {
     cmp(G(d.rs1), d.imm);
     switch (d.op) {
-      case Op::kSgti: setg(al); break;
-      case Op::kSeqi: sete(al); break;
-      case Op::kSgei: setge(al); break;
-      case Op::kSlti: setl(al); break;
-      case Op::kSnei: setne(al); break;
-      default: setle(al); break;
+      case Op::kSgti: setg(cl); break;
+      case Op::kSeqi: sete(cl); break;
+      case Op::kSgei: setge(cl); break;
+      case Op::kSlti: setl(cl); break;
+      case Op::kSnei: setne(cl); break;
+      default: setle(cl); break;
     }
-    movzx(G(d.rd), al);
+    movzx(G(d.rd), cl);
   }
 
-  // A load or store: eax the address, then jumps to `other` unless the
-  // address is in the RAM window, where eax becomes the RAM index; the
-  // access goes on at `back`.
-  struct Access {
-    Label& other;
-    Label& back;
-  };
-
-  Access BeginAccess(const Decoded& d) {
-    const Access access{NewLabel(), NewLabel()};
-    lea(eax, ptr[G64(d.rs1) + d.imm]);
-    mov(edx, eax);
-    shr(edx, kRamWindowShift);
-    cmp(edx, kRamWindowTag);
-    jne(access.other);
-    and_(eax, kRamIndexMask);
-    return access;
+  // eax the address less kRamBase, which is the RAM index when it is
+  // below the RAM's size; else jumps to `other`. An access through the
+  // same register and offset as the one before (with nothing between that
+  // changed either) finds that in eax already: only the test is left, as
+  // the out-of-line paths leave eax at $FFFFFFFF.
+  void BeginAccess(const Decoded& d, Label& other) {
+    if (!(known_ && known_base_ == d.rs1 && known_offset_ == d.imm)) {
+      lea(eax, ptr[G64(d.rs1) + (d.imm - static_cast<std::int32_t>(kRamBase))]);
+    }
+    cmp(eax, plan_.ram_words);
+    jae(other);
+    known_ = true;
+    known_base_ = d.rs1;
+    known_offset_ = d.imm;
   }
 
-  void EmitLoad(const Decoded& d) {
+  // Out of line: eax the address again, for the EPROM or no memory.
+  void BeginOtherAccess(const Decoded& d) { lea(eax, ptr[G64(d.rs1) + d.imm]); }
+  void EndOtherAccess(Label& back) {
+    mov(eax, 0xFFFFFFFF);
+    jmp(back);
+  }
+
+  // The next access through the same register and offset, when only
+  // arithmetic that leaves the register alone and no label come between;
+  // else n(). It needs no test of its own: the out-of-line path of the
+  // access at `p` runs the steps between and then that access's own.
+  Word FindReuse(Word p, const Decoded& a) const {
+    if (Writes(a, a.rs1)) return n();
+    for (Word k = p + 1; k < n(); ++k) {
+      const Decoded& d = plan_.steps[k];
+      if (inner_targets_[k]) return n();
+      if (d.op == Op::kLw || d.op == Op::kSw) return d.rs1 == a.rs1 && d.imm == a.imm ? k : n();
+      const bool arithmetic = d.op == Op::kNothing || d.op == Op::kLwDiscard ||
+                              (ColumnsOf(d.op).writes == Writes::kRd && d.op != Op::kLw);
+      if (!arithmetic || Writes(d, a.rs1)) return n();
+    }
+    return n();
+  }
+
+  // Starts the access at `p`: tests the address unless an access before
+  // it did, and notes the next one that needs no test.
+  Word BeginAccessAt(Word p, const Decoded& d, Label& other) {
+    other_of_[p] = &other;
+    if (!unchecked_[p]) BeginAccess(d, other);
+    const Word reuse = FindReuse(p, d);
+    if (reuse < n()) unchecked_[reuse] = true;
+    return reuse;
+  }
+
+  // Out of line, after the access at `p` went to the EPROM or nowhere:
+  // goes on at `back`, or runs the steps up to the access at `reuse` and
+  // that access's own out-of-line path.
+  void EndOtherAccessAt(Word p, Word reuse, Label& back) {
+    if (reuse == n()) return EndOtherAccess(back);
+    for (Word k = p + 1; k < reuse; ++k) EmitStep(k, plan_.steps[k]);
+    jmp(*other_of_[reuse]);
+  }
+
+  void EmitLoad(Word p, const Decoded& d) {
     const Reg32 to = G(d.rd);
-    const Access access = BeginAccess(d);
-    Label& other = access.other;
-    Label& back = access.back;
-    Label& unmapped = NewLabel();
-    cmp(eax, Field32(kRamField + kSizeField));
-    jae(unmapped);
+    Label& other = NewLabel();
+    Label& back = NewLabel();
+    const Word reuse = BeginAccessAt(p, d, other);
     mov(to, dword[RegionPointer(kRamField, kWordsField) + rax * 4]);
     not_(to);  // words are kept complemented
     L(back);
-    inc(r13d);
-    cold_.push_back([this, &other, &unmapped, &back, to] {
+    if (d.rd == d.rs1) known_ = false;
+    cold_.push_back([this, &other, &back, to, d, p, reuse] {
+      Label& unmapped = NewLabel();
+      Label& done = NewLabel();
       L(other);
+      BeginOtherAccess(d);
       cmp(eax, kEpromWords - 1);
       ja(unmapped);
       mov(to, dword[RegionPointer(kEpromField, kWordsField) + rax * 4]);
       not_(to);
-      jmp(back);
+      jmp(done);
       L(unmapped);
-      mov(to, 0xFFFFFFFF);
-      jmp(back);
+      mov(to, 0xFFFFFFFF);  // what the guest reads, not a kept word: no complement
+      L(done);
+      EndOtherAccessAt(p, reuse, back);
     });
   }
 
-  // Stores the word at index eax of a region, forgets its entry and, when
-  // compiled code was made from the word, jumps to `hit`.
-  void StoreWithEntry(std::size_t region_field, const Reg32& value, Label& hit) {
-    mov(dword[RegionPointer(region_field, kWordsField) + rax * 4], value);
-    mov(byte[RegionPointer(region_field, kEntriesField) + rax * 8], 0);
-    cmp(byte[RegionPointer(region_field, kMarksField) + rax], 0);
+  // After a store at index eax of a region: when the word's page holds
+  // code, forgets the word's entry and, when compiled code was made from
+  // the word, jumps to `hit`; else goes on at `back`.
+  void CheckPage(std::size_t region_field, std::size_t marks_field, Label& back, Label& hit) {
+    mov(edx, eax);
+    shr(edx, kPageShift);
+    movzx(edx, byte[RegionPointer(region_field, kFlagsField) + rdx]);
+    test(edx, edx);
+    jz(back);
+    mov(rcx, Field64(region_field + kEntriesField));
+    mov(byte[rcx + rax * 8], 0);
+    test(edx, kPageCompiled);
+    jz(back);
+    mov(rcx, Field64(marks_field));
+    cmp(byte[rcx + rax], 0);
     jne(hit);
+    jmp(back);
   }
 
   // A store; when the word had compiled code made from it, the block
   // leaves after this step.
   void EmitStore(Word p, const Decoded& d) {
-    const Access access = BeginAccess(d);
-    // The word as it is kept (complemented), in edx once the window test
-    // is done with it (rcx serves RegionPointer).
+    // The word as it is kept (complemented) goes into edx, the guest
+    // register stays as it is: rcx serves RegionPointer, and CheckPage
+    // takes edx only once the word is stored.
     const Reg32 guest = G(d.rd);
     const Reg32 value = edx;
+    Label& other = NewLabel();
+    Label& back = NewLabel();
+    Label& ram_code = NewLabel();
+    const Word reuse = BeginAccessAt(p, d, other);
     mov(value, guest);
     not_(value);
-    Label& other = access.other;
-    Label& back = access.back;
-    Label& ram_tail = NewLabel();
-    Label& ram_hit = NewLabel();
-    Label& eprom_hit = NewLabel();
-    cmp(eax, Field32(kRamField + kDecodedSizeField));
-    jae(ram_tail);
-    StoreWithEntry(kRamField, value, ram_hit);
+    mov(dword[RegionPointer(kRamField, kWordsField) + rax * 4], value);
+    mov(edx, eax);
+    shr(edx, kPageShift);
+    cmp(byte[RegionPointer(kRamField, kFlagsField) + rdx], 0);
+    jne(ram_code);
     L(back);
-    inc(r13d);
-    const Word after = plan_.start + p + 1;
+    const Word after = plan_.AddressOf(p) + 1;
     const Word uncounted = p + 1 - counted_;
-    cold_.push_back([this, &other, &ram_tail, &ram_hit, &eprom_hit, &back, guest, value, after,
-                     uncounted] {
-      L(ram_tail);  // beyond the entries, or beyond the RAM
-      cmp(eax, Field32(kRamField + kSizeField));
-      jae(back);
-      mov(dword[RegionPointer(kRamField, kWordsField) + rax * 4], value);
-      jmp(back);
+    const Word uncounted_accesses = accesses_before_[p + 1] - accesses_before_[counted_];
+    cold_.push_back([this, &other, &ram_code, &back, guest, value, after, uncounted, uncounted_accesses, d, p,
+                     reuse] {
+      Label& ram_hit = NewLabel();
+      Label& hit = NewLabel();
+      Label& other_back = NewLabel();
+      L(ram_code);
+      CheckPage(kRamField, kRamMarksField, back, ram_hit);
       L(other);
+      BeginOtherAccess(d);
+      cmp(eax, kEpromWords - 1);
+      ja(other_back);  // unmapped
       mov(value, guest);
       not_(value);
-      cmp(eax, kEpromWords - 1);
-      ja(back);  // unmapped
-      Label& eprom_tail = NewLabel();
-      cmp(eax, Field32(kEpromField + kDecodedSizeField));
-      jae(eprom_tail);
-      StoreWithEntry(kEpromField, value, eprom_hit);
-      jmp(back);
-      L(eprom_tail);  // an EPROM without entries
       mov(dword[RegionPointer(kEpromField, kWordsField) + rax * 4], value);
-      jmp(back);
+      CheckPage(kEpromField, kEpromMarksField, other_back, hit);
+      L(other_back);
+      EndOtherAccessAt(p, reuse, back);
       L(ram_hit);
       add(eax, kRamBase);
-      L(eprom_hit);
+      L(hit);
       mov(Field32(kHitAddressField), eax);
       mov(Field32(kHitField), 1);
-      inc(r13d);
-      sub(r14d, uncounted);
+      if (uncounted) sub(r14d, uncounted);
+      if (uncounted_accesses) add(r13d, uncounted_accesses);
       mov(eax, after);
       jmp(exit_);
     });
   }
 
-  // A branch inside the block: when taken, jump further on in the block
-  // or leave after this step.
-  void EmitSideExit(Word p, const Decoded& d) {
-    if (d.rs1 == 0) return;  // BNEZ R0 is never taken; BEQZ R0 ends blocks
+  // A branch: when taken, jump further on in the block, go round again
+  // from an earlier position, or leave.
+  void EmitBranch(Word p, const Decoded& d) {
+    const bool always = d.op == Op::kBeqz && d.rs1 == 0;
+    if (d.rs1 == 0 && !always) return;  // BNEZ R0 is never taken
+    const Word q = TargetPosition(p, d);
+    if (p + 1 == n() && q == n()) return EmitLastBranch(d);
     Account(p + 1);
-    Label* inner = InnerTarget(p, d);
-    Label& taken = inner ? *inner : NewLabel();
-    test(G(d.rs1), G(d.rs1));
-    if (d.op == Op::kBeqz) jz(taken); else jnz(taken);
-    if (inner) return;
-    const Word target = BranchTarget(plan_.start + p, d);
+    const Word target = BranchTarget(plan_.AddressOf(p), d.imm);
+    if (q <= p) return EmitGoingRound(d, *inner_targets_[q], target, always);
+    Label& taken = q < n() ? *inner_targets_[q] : NewLabel();
+    if (always) {
+      jmp(taken);
+    } else {
+      test(G(d.rs1), G(d.rs1));
+      if (d.op == Op::kBeqz) jz(taken); else jnz(taken);
+    }
+    if (q < n()) return;
     cold_.push_back([this, &taken, target] {
       L(taken);
       mov(eax, target);
@@ -463,67 +425,87 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     });
   }
 
-  void EmitLastBranch(const Decoded& d) {
-    const bool on_zero = d.op == Op::kBeqz;
-    const Word target = BranchTarget(plan_.after() - 1, d);
-    const bool always = d.rs1 == 0 && on_zero;
-    const bool never = d.rs1 == 0 && !on_zero;
-    if (never) return Leave(plan_.after());
-    if (plan_.LoopsOnItself()) {
-      Label& fall = NewLabel();
-      Account(n());
-      if (!always) {
-        test(G(d.rs1), G(d.rs1));
-        if (on_zero) jnz(fall); else jz(fall);
-      }
-      cmp(r14d, n());
-      jae(top_);
-      mov(eax, plan_.start);
-      jmp(exit_);
-      L(fall);
-      mov(eax, plan_.after());
-      jmp(exit_);
-      return;
+  // A branch back to `again`: taken, it goes round while the block's steps
+  // are left, else leaves for its target. The loop takes one jump a pass.
+  void EmitGoingRound(const Decoded& d, Label& again, Word target, bool always) {
+    Label& not_taken = NewLabel();
+    if (!always) {
+      test(G(d.rs1), G(d.rs1));
+      if (d.op == Op::kBeqz) jnz(not_taken); else jz(not_taken);
     }
-    if (always) return Leave(target);
+    cmp(r14d, n());
+    jae(again);
+    mov(eax, target);
+    jmp(exit_);
+    L(not_taken);
+  }
+
+  // A branch to its own address: taken, the block leaves with pc on it and
+  // says that it halted.
+  void EmitHalt(Word p, const Decoded& d) {
+    const bool on_zero = d.op == Op::kHaltIfZero;
+    if (d.rs1 == 0 && !on_zero) return;  // never taken
+    Account(p + 1);
+    Label& taken = NewLabel();
+    if (d.rs1 == 0) {
+      jmp(taken);
+    } else {
+      test(G(d.rs1), G(d.rs1));
+      if (on_zero) jz(taken); else jnz(taken);
+    }
+    const Word at = plan_.AddressOf(p);
+    cold_.push_back([this, &taken, at] {
+      L(taken);
+      mov(Field32(kHaltedField), 1);
+      mov(eax, at);
+      jmp(exit_);
+    });
+  }
+
+  // The last step, a branch out of the block: leave for its target or
+  // for the next word.
+  void EmitLastBranch(const Decoded& d) {
+    const Word target = BranchTarget(plan_.after() - 1, d.imm);
+    if (d.rs1 == 0) return Leave(target);  // BEQZ R0: always taken
     Account(n());
     mov(eax, plan_.after());
     mov(ecx, target);
     test(G(d.rs1), G(d.rs1));
-    if (on_zero) cmovz(eax, ecx); else cmovnz(eax, ecx);
+    if (d.op == Op::kBeqz) cmovz(eax, ecx); else cmovnz(eax, ecx);
     jmp(exit_);
   }
 
   const BlockPlan& plan_;
+  int host_[kRegisterCount];
+  std::vector<Word> accesses_before_;  // LW and SW steps before each position
   Label top_;
   Label exit_;
   std::list<Label> labels_;
-  std::vector<Label*> inner_targets_;  // per position, or null
+  std::vector<Label*> inner_targets_;  // per position that a branch lands on, or null
   std::map<std::size_t, int> kept_;    // RAM field to host register
-  Word counted_ = 0;                   // steps before this position are off the budget
+  Word counted_ = 0;                   // steps before this position are counted
   std::vector<std::function<void()>> cold_;
+  // eax holds the RAM index of known_base_ + known_offset_, or a value
+  // that fails the RAM test.
+  bool known_ = false;
+  std::vector<bool> unchecked_;    // per position: an access whose address an earlier one tested
+  std::vector<Label*> other_of_;   // per access: its out-of-line path for the EPROM or nowhere
+  unsigned known_base_ = 0;
+  std::int32_t known_offset_ = 0;
 };
 
 }  // namespace
 
-bool MachineCodeAvailable() { return CodeAreaStart() != nullptr; }
+unsigned HostGuestRegisters() { return kGuestHostCount; }
 
-MachineBlock CompileMachineBlock(const MemoryRegion& region, Word index, bool keep_halt_stops) {
-  std::uint8_t* const start = CodeAreaStart();
-  if (!start) return {};
-  const BlockPlan plan = PlanBlock(region, index, keep_halt_stops);
-  if (!WorthCompiling(plan)) return {};
-  constexpr std::size_t kAlignment = 64;
+std::size_t EmitBlock(const BlockPlan& plan, std::uint8_t* out, std::size_t room) {
   try {
-    BlockEmitter emitter(plan, start + area.used, kCodeAreaBytes - area.used);
+    BlockEmitter emitter(plan, out, room);
     emitter.Emit();
-    area.used = std::min(kCodeAreaBytes, area.used + (emitter.getSize() + kAlignment - 1) / kAlignment * kAlignment);
-    return {MachineBlock::kMade, emitter.getCode<BlockCode>(), plan.steps_count()};
+    return emitter.getSize();
   } catch (const Xbyak::Error&) {
-    return {MachineBlock::kCodeAreaFull, nullptr, 0};
+    return 0;
   }
 }
-
-void ForgetMachineCode() { area.used = 0; }
 
 }  // namespace tirrel

@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "machine/core.h"
+#include "run/run_loop.h"
 #include "machine/disasm.h"
 #include "machine/loader.h"
 #include "machine/memory.h"

@@ -1,5 +1,5 @@
-// The simulated processor: its state, its two initialisations, the single
-// step that is the reference for every instruction, and the fast run loop.
+// The simulated processor: its state, its two initialisations, and the
+// single step that is the reference for every instruction.
 #pragma once
 
 #include <cstdint>
@@ -32,13 +32,11 @@ void dlx_reset();
 /// Executes the instruction at pc.
 void Step();
 
-/// Executes `count` steps with the same effect as that many calls of Step.
-/// With `halted` given, the run also stops after a step that leaves pc
-/// where it was (a taken branch or jump to its own address, the way
-/// programs end), and *halted tells whether it did.
-void RunSteps(std::uint32_t count, bool* halted = nullptr);
-/// Executes up to `count` steps, stopping before any step when pc equals
-/// `target`; returns true when it stopped there. `halted` as for RunSteps.
-bool RunUntil(std::int32_t target, std::uint32_t count, bool* halted = nullptr);
+/// Where a taken branch at `at` goes: `offset` words from the word after it.
+inline Word BranchTarget(Word at, std::int32_t offset) { return at + 1 + static_cast<Word>(offset); }
+
+/// The halt rule, the one way programs end: a step that leaves pc where it
+/// was (a taken branch or a jump to its own address).
+inline bool LeavesPcInPlace(Word pc_before, Word pc_after) { return pc_before == pc_after; }
 
 }  // namespace tirrel

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "machine/core.h"
+
 namespace tirrel {
 namespace {
 
@@ -14,7 +16,8 @@ struct OperationRow {
 };
 
 constexpr OperationRow kOperationRows[] = {
-#define TIRREL_OPERATION_ROW(name, label, from, code) {Op::name, DecodedFrom::from, code},
+#define TIRREL_OPERATION_ROW(name, label, from, code, reads, writes, compiles) \
+  {Op::name, DecodedFrom::from, code},
     TIRREL_OPERATIONS(TIRREL_OPERATION_ROW)
 #undef TIRREL_OPERATION_ROW
 };
@@ -23,33 +26,33 @@ constexpr OperationRow kOperationRows[] = {
 // names do nothing, as in Step.
 using CodeTable = std::array<Op, 64>;
 
-constexpr CodeTable TableOf(bool by_function) {
+constexpr CodeTable TableOf(DecodedFrom from) {
   CodeTable table{};
   for (Op& op : table) op = Op::kNothing;
   for (const OperationRow& row : kOperationRows) {
-    const bool wanted = by_function ? row.from == DecodedFrom::kFunction
-                                    : row.from == DecodedFrom::kResultOpcode ||
-                                          row.from == DecodedFrom::kOtherOpcode;
-    if (wanted) table[row.code] = row.op;
+    if (row.from == from) table[row.code] = row.op;
   }
   return table;
 }
 
-constexpr std::array<bool, 64> ResultOpcodes() {
-  std::array<bool, 64> writes{};
-  for (const OperationRow& row : kOperationRows) {
-    if (row.from == DecodedFrom::kResultOpcode) writes[row.code] = true;
-  }
-  return writes;
-}
-
-constexpr CodeTable kByFunction = TableOf(true);
-constexpr CodeTable kByOpcode = TableOf(false);
-constexpr std::array<bool, 64> kWritesRd = ResultOpcodes();
+constexpr CodeTable kByFunction = TableOf(DecodedFrom::kFunction);
+constexpr CodeTable kByOpcode = TableOf(DecodedFrom::kOpcode);
 
 Decoded Make(Op op, unsigned rd, unsigned rs1, unsigned rs2, std::int32_t imm) {
   return Decoded{op, static_cast<std::uint8_t>(rd), static_cast<std::uint8_t>(rs1),
                  static_cast<std::uint8_t>(rs2), imm};
+}
+
+// A result for R0 is dropped; an LW to R0 still counts its access.
+Op WithoutResultForR0(Op op, unsigned rd) {
+  if (rd != 0 || ColumnsOf(op).writes != Writes::kRd) return op;
+  return op == Op::kLw ? Op::kLwDiscard : Op::kNothing;
+}
+
+// A branch whose target is its own address is the halt operation.
+Op HaltIfToItself(Op op, std::int32_t imm) {
+  if (!IsBranch(op) || !LeavesPcInPlace(0, BranchTarget(0, imm))) return op;
+  return op == Op::kBeqz ? Op::kHaltIfZero : Op::kHaltUnlessZero;
 }
 
 }  // namespace
@@ -58,13 +61,12 @@ Decoded DecodeWord(Word word) {
   const unsigned op = opcode(word);
   if (op == kOpSpecial) {
     const unsigned rd = rd_reg(word);
-    const Op kind = rd == 0 ? Op::kNothing : kByFunction[aluf(word)];
-    return Make(kind, rd, rs1(word), rs2(word), 0);
+    return Make(WithoutResultForR0(kByFunction[aluf(word)], rd), rd, rs1(word), rs2(word), 0);
   }
   const unsigned rd = rd_imm(word);
-  Op kind = kByOpcode[op];
-  if (rd == 0 && kWritesRd[op]) kind = kind == Op::kLw ? Op::kLwDiscard : Op::kNothing;
-  return Make(kind, rd, rs1(word), 0, imm16(word));
+  const std::int32_t imm = imm16(word);
+  const Op kind = HaltIfToItself(WithoutResultForR0(kByOpcode[op], rd), imm);
+  return Make(kind, rd, rs1(word), 0, imm);
 }
 
 }  // namespace tirrel

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "compiled/compiled_code.h"
 #include "machine/messages.h"
 #include "machine/output.h"
 
@@ -21,9 +20,15 @@ std::uint32_t ram_decoded_size = 0;
 
 namespace {
 
-// The decoded arrays come zeroed (all kUndecoded); clearing them again
-// before anything was decoded would only touch every page.
-bool decoded_clean = false;
+CodeWatcher* code_watcher = nullptr;
+
+// The page flags of the largest memory, zero until something is decoded.
+// The decoded arrays come zeroed (all kUndecoded), and the watcher clears
+// the entries of flagged pages only, so clearing memory before anything
+// was decoded touches no page of them.
+std::uint8_t eprom_page_flags[kEpromWords >> kPageShift];
+std::uint8_t ram_page_flags[kRamMaxWords >> kPageShift];
+
 // Whether the arrays were mapped from the system (else they came from the
 // allocators of InitMem, that is from malloc).
 bool mapped = false;
@@ -66,14 +71,8 @@ void Zero(void* memory, std::size_t bytes) {
 
 std::size_t WordBytes(std::uint32_t words) { return std::size_t{words} * sizeof(Word); }
 
-// The entries with their sentinel, then the compiled-code marks.
-std::size_t DecodedBytes(std::uint32_t words) {
-  return (std::size_t{words} + 1) * sizeof(Decoded) + words;
-}
-
-std::uint8_t* MarksOf(Decoded* entries, std::uint32_t words) {
-  return entries ? reinterpret_cast<std::uint8_t*>(entries + words + 1) : nullptr;
-}
+// The entries with their sentinel.
+std::size_t DecodedBytes(std::uint32_t words) { return (std::size_t{words} + 1) * sizeof(Decoded); }
 
 Decoded* AllocateDecoded(WordAllocator allocate, std::uint32_t words) {
   auto* entries = static_cast<Decoded*>(AllocateZeroed(allocate, DecodedBytes(words)));
@@ -95,35 +94,26 @@ void AllocateRamDecoded(WordAllocator allocate) {
   ram_decoded_size = 0;
 }
 
-// Compiled code made from words in [from, to) of the region goes.
-void ForgetCompiledCodeIn(const MemoryRegion& region, std::uint64_t from, std::uint64_t to) {
-  const std::uint8_t* marks = region.compiled_marks;
-  for (const void* mark; (mark = std::memchr(marks + from, 1, to - from)) != nullptr;) {
-    from = static_cast<const std::uint8_t*>(mark) - marks;
-    NoteStoreIntoCompiledCode(region.base + static_cast<Word>(from));
-    ++from;
-  }
+// Stores into one region the part of [first, end) that falls into it.
+void FillRegion(const MemoryMap& map, const MemoryRegion& region, std::uint64_t first, std::uint64_t end,
+                Word value) {
+  if (!region.words) return;
+  const std::uint64_t from = std::max(first, std::uint64_t{region.base});
+  const std::uint64_t to = std::min(end, std::uint64_t{region.base} + region.size);
+  if (from >= to) return;
+  std::fill(region.words + (from - region.base), region.words + (to - region.base), StoredForm(value));
+  if (map.watcher) map.watcher->WordsChanged(static_cast<Word>(from), to - from);
 }
 
-// Stores into one region the part of [first, end) that falls into it.
-void FillRegion(const MemoryRegion& region, std::uint64_t first, std::uint64_t end, Word value) {
-  if (!region.words) return;
-  std::uint64_t from = std::max(first, std::uint64_t{region.base});
-  std::uint64_t to = std::min(end, std::uint64_t{region.base} + region.size);
-  if (from >= to) return;
-  std::fill(region.words + (from - region.base), region.words + (to - region.base),
-            StoredForm(value));
-  to = std::min(to, std::uint64_t{region.base} + region.decoded_size);
-  if (from >= to) return;
-  ForgetCompiledCodeIn(region, from - region.base, to - region.base);
-  std::memset(static_cast<void*>(region.entries + (from - region.base)), 0,
-              (to - from) * sizeof(Decoded));
+// Every word changed: the watcher forgets what it knew of them.
+void ForgetEveryWord() {
+  if (eprom && code_watcher) code_watcher->WordsChanged(0, std::uint64_t{1} << 32);
 }
 
 void FillLinear(std::uint64_t first, std::uint64_t end, Word value) {
   const MemoryMap map = CurrentMemoryMap();
-  FillRegion(map.eprom, first, end, value);
-  FillRegion(map.ram, first, end, value);
+  FillRegion(map, map.eprom, first, end, value);
+  FillRegion(map, map.ram, first, end, value);
 }
 
 }  // namespace
@@ -149,15 +139,16 @@ bool InitMem(WordAllocator allocate, WordAllocator allocate_decoded) {
   }
   eprom_decoded = AllocateDecoded(allocate_decoded, kEpromWords);
   AllocateRamDecoded(allocate_decoded);
-  decoded_clean = true;
   out_printf(msg::kAllocatedEprom, static_cast<long>(kEpromWords),
              static_cast<long>(kEpromWords / 256));
   out_printf(msg::kAllocatedRam, static_cast<long>(ramsize), static_cast<long>(ramsize / 256));
   return true;
 }
 
+void WatchCode(CodeWatcher* watcher) { code_watcher = watcher; }
+
 void FreeMem() {
-  ForgetAllCompiledCode();
+  ForgetEveryWord();
   Release(eprom, WordBytes(kEpromWords));
   Release(ram, WordBytes(ramsize));
   Release(eprom_decoded, DecodedBytes(kEpromWords));
@@ -170,9 +161,9 @@ void FreeMem() {
 MemoryMap CurrentMemoryMap() {
   if (!eprom) return {};
   const std::uint32_t eprom_decoded_size = eprom_decoded ? kEpromWords : 0;
-  return {{0, kEpromWords, eprom, eprom_decoded, eprom_decoded_size,
-           MarksOf(eprom_decoded, eprom_decoded_size)},
-          {kRamBase, ramsize, ram, ram_decoded, ram_decoded_size, MarksOf(ram_decoded, ram_decoded_size)}};
+  return {{0, kEpromWords, eprom, eprom_decoded, eprom_decoded_size, eprom_page_flags},
+          {kRamBase, ramsize, ram, ram_decoded, ram_decoded_size, ram_page_flags},
+          code_watcher};
 }
 
 Word mem_read(std::uint32_t address) {
@@ -192,18 +183,12 @@ void mem_fill(std::uint32_t first, std::uint64_t count, Word value) {
   if (end > kAddressSpace) FillLinear(0, end - kAddressSpace, value);
 }
 
-void NoteDecodedEntriesWritten() { decoded_clean = false; }
-
 void ClearMemory() {
-  ForgetAllCompiledCode();
   // All zero bits are $FFFFFFFF in every word.
   static_assert(StoredForm(kUnmappedWord) == 0, "cleared memory holds $FFFFFFFF");
   Zero(eprom, WordBytes(kEpromWords));
   Zero(ram, WordBytes(ramsize));
-  if (decoded_clean) return;
-  if (eprom_decoded) std::memset(static_cast<void*>(eprom_decoded), 0, kEpromWords * sizeof(Decoded));
-  if (ram_decoded) std::memset(static_cast<void*>(ram_decoded), 0, ram_decoded_size * sizeof(Decoded));
-  decoded_clean = true;
+  ForgetEveryWord();
 }
 
 }  // namespace tirrel

@@ -45,8 +45,9 @@ using WordAllocator = void* (*)(std::size_t bytes);
 /// Allocates the EPROM and the largest RAM from 1M down to 1K words that
 /// can be had, then the decoded entries that still fit beside them, and
 /// prints the allocation messages. Without allocators the memory is mapped
-/// from the system, so a page costs nothing until it is first touched; on failure prints the
-/// out-of-memory message and returns false (the program then ends).
+/// from the system, so a page costs nothing until it is first touched. On
+/// failure prints the out-of-memory message and returns false (the program
+/// then ends).
 /// `allocate_decoded`, when given, allocates the decoded entries.
 bool InitMem(WordAllocator allocate = nullptr, WordAllocator allocate_decoded = nullptr);
 void FreeMem();
@@ -62,34 +63,54 @@ inline bool IsRamWindowAddress(std::uint32_t address) { return (address >> kRamW
 /// The word's index in the RAM for an address of the RAM window.
 inline std::uint32_t RamIndex(std::uint32_t address) { return address & kRamIndexMask; }
 
-/// Called by a store into a word that compiled code was made from: the
-/// compiled-code module drops every block made from it.
-void NoteStoreIntoCompiledCode(Word address);
+/// Words are grouped in pages for the bookkeeping of stores: a store into a
+/// page that holds no decoded entry and no compiled code costs nothing more
+/// than the store.
+inline constexpr unsigned kPageShift = 8;
+inline constexpr std::uint32_t kPageWords = std::uint32_t{1} << kPageShift;
+/// Bits of a page's flag.
+inline constexpr std::uint8_t kPageDecoded = 1;   // some entry of the page may be decoded
+inline constexpr std::uint8_t kPageCompiled = 2;  // compiled code was made from some word of it
 
-/// A stretch of mapped memory: its first address, its words, and for its
-/// first `decoded_size` words (all of them unless memory was tight) the
-/// decoded entries, followed by the sentinel, and a mark per word that
-/// compiled code was made from it.
+/// Learns of stores into words whose page holds compiled code, and of every
+/// fill and clearing of memory (the code cache): it forgets the decoded
+/// entries of those words and drops the compiled code made from them.
+class CodeWatcher {
+ public:
+  virtual void WordsChanged(Word first, std::uint64_t count) = 0;
+
+ protected:
+  ~CodeWatcher() = default;
+};
+
+/// Sets the watcher that every store path tells (one per program).
+void WatchCode(CodeWatcher* watcher);
+
+/// A stretch of mapped memory: its first address, its words, for its first
+/// `decoded_size` words (all of them unless memory was tight) the decoded
+/// entries, followed by the sentinel, and a flag per page of words.
 struct MemoryRegion {
   Word base = 0;
   std::uint32_t size = 0;
   Word* words = nullptr;
   Decoded* entries = nullptr;
   std::uint32_t decoded_size = 0;
-  std::uint8_t* compiled_marks = nullptr;
+  std::uint8_t* page_flags = nullptr;
 
   bool HasEntry(Word address) const { return address - base < decoded_size; }
   /// The word at an index of the region, and a store into it.
   Word WordAt(std::uint32_t index) const { return ValueOf(words[index]); }
   void SetWordAt(std::uint32_t index, Word value) const { words[index] = StoredForm(value); }
   /// The part that has decoded entries, as a region of its own.
-  MemoryRegion DecodedPart() const {
-    return {base, decoded_size, words, entries, decoded_size, compiled_marks};
-  }
-  void Forget(std::uint32_t index) const {
-    if (index >= decoded_size) return;
+  MemoryRegion DecodedPart() const { return {base, decoded_size, words, entries, decoded_size, page_flags}; }
+  /// After a store into word `index`: in a page with decoded entries the
+  /// word's entry is forgotten; in a page with compiled code the watcher
+  /// drops what was made from the word.
+  void NoteStore(std::uint32_t index, CodeWatcher* watcher) const {
+    const std::uint8_t flags = page_flags[index >> kPageShift];
+    if (flags == 0) return;
     entries[index].op = Op::kUndecoded;
-    if (compiled_marks[index]) NoteStoreIntoCompiledCode(base + index);
+    if (flags & kPageCompiled) watcher->WordsChanged(base + index, 1);
   }
 };
 
@@ -98,6 +119,7 @@ struct MemoryRegion {
 struct MemoryMap {
   MemoryRegion eprom;
   MemoryRegion ram;
+  CodeWatcher* watcher = nullptr;
 
   /// The region that holds `address`, or null when it is not mapped.
   const MemoryRegion* RegionOf(Word address) const {
@@ -113,18 +135,19 @@ struct MemoryMap {
     return kUnmappedWord;
   }
 
-  /// A store also forgets the decoded entry, so that self-modifying code
-  /// runs as it would one Step at a time; stores outside the map are dropped.
+  /// A store forgets what was decoded or compiled from the word, so that
+  /// self-modifying code runs as it would one Step at a time; stores
+  /// outside the map are dropped.
   void Store(Word address, Word value) const {
     if (IsEpromAddress(address)) {
       eprom.SetWordAt(address, value);
-      eprom.Forget(address);
+      eprom.NoteStore(address, watcher);
       return;
     }
     const Word index = RamIndex(address);
     if (IsRamWindowAddress(address) && index < ram.size) {
       ram.SetWordAt(index, value);
-      ram.Forget(index);
+      ram.NoteStore(index, watcher);
     }
   }
 };
@@ -140,10 +163,8 @@ void mem_write(std::uint32_t address, Word word);
 /// mem_write for each address, without visiting unmapped ones.
 void mem_fill(std::uint32_t first, std::uint64_t count, Word value);
 
-/// The run loop reports that it filled decoded entries.
-void NoteDecodedEntriesWritten();
-
-/// Sets every allocated word to $FFFFFFFF and forgets all decoded entries.
+/// Sets every allocated word to $FFFFFFFF; the watcher forgets every
+/// decoded entry and all compiled code.
 void ClearMemory();
 
 }  // namespace tirrel

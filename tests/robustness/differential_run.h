@@ -8,17 +8,19 @@
 // run.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "compiled/compiled_code.h"
+#include "compiled/code_cache.h"
 #include "machine/core.h"
 #include "machine/loader.h"
 #include "machine/memory.h"
 #include "machine/output.h"
+#include "run/run_loop.h"
 
 namespace robustness {
 
@@ -94,15 +96,14 @@ struct RunRecord {
 /// chunks with the compiler on or off.
 inline RunRecord RunInChunks(const std::string& code_file, const std::vector<Chunk>& chunks,
                              bool compiled) {
-  tirrel::SetCompilerEnabled(false);
-  std::memset(tirrel::branch_heat, 0, sizeof tirrel::branch_heat);
+  tirrel::code_cache.SetEnabled(false);  // forgets every block and the heat of every start
   tirrel::dlx_reset();
   tirrel::dlx_init();
   std::string messages;
   tirrel::CaptureOutput(&messages);
   tirrel::ReadFile(code_file.c_str());
   tirrel::CaptureOutput(nullptr);
-  tirrel::SetCompilerEnabled(compiled);
+  tirrel::code_cache.SetEnabled(compiled);
   RunRecord record;
   for (const Chunk& chunk : chunks) {
     ChunkEnd end{};
@@ -126,7 +127,11 @@ inline RunRecord RunInChunks(const std::string& code_file, const std::vector<Chu
   const tirrel::MemoryMap map = tirrel::CurrentMemoryMap();
   record.eprom.assign(map.eprom.words, map.eprom.words + map.eprom.size);
   record.ram.assign(map.ram.words, map.ram.words + map.ram.size);
-  tirrel::SetCompilerEnabled(true);
+  // The words as the guest sees them, not as they are kept.
+  for (auto* words : {&record.eprom, &record.ram}) {
+    std::transform(words->begin(), words->end(), words->begin(), tirrel::ValueOf);
+  }
+  tirrel::code_cache.SetEnabled(true);
   return record;
 }
 

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -12,7 +15,9 @@
 #include <vector>
 
 #include "console/commands.h"
-#include "compiled/compiled_code.h"
+#include "compiled/code_cache.h"
+#include "instruction_mix.h"
+#include "run/run_loop.h"
 #include "machine/loader.h"
 #include "machine_snapshot.h"
 #include "simulator_fixture.h"
@@ -91,12 +96,10 @@ class ProgramMaker {
   Word InLoop() { return loop_start_ + Pick(kProgramWords - 3 - loop_start_); }
 
   Word Work() {
-    static const unsigned kImmediateOps[] = {kOpAddi, kOpSgti, kOpSeqi, kOpSgei, kOpSlti, kOpSnei, kOpSlei};
-    static const unsigned kFunctions[] = {kFnSlli, kFnSrli, kFnSub, kFnAdd, kFnXor, kFnOr, kFnAnd, 0x01};
     switch (Pick(6)) {
-      case 0: case 1: return immediate_form(kImmediateOps[Pick(7)], AnyRegister(), WorkRegister(), Small());
+      case 0: case 1: return immediate_form(PickFrom(random_, kImmediateOps), AnyRegister(), WorkRegister(), Small());
       case 2: case 3:
-        return register_form(kFunctions[Pick(8)], AnyRegister(), AnyRegister(), Pick(9) ? WorkRegister() : 0);
+        return register_form(PickFrom(random_, kFunctions), AnyRegister(), AnyRegister(), Pick(9) ? WorkRegister() : 0);
       case 4: return immediate_form(kOpLw, Pick(2) ? kData : kCode, Pick(9) ? WorkRegister() : 0, Pick(kDataWords));
       default: return immediate_form(kOpSw, kData, AnyRegister(), Pick(kDataWords));
     }
@@ -170,10 +173,11 @@ class CompiledCodeTest : public SimulatorTest {
  protected:
   void SetUp() override {
     SimulatorTest::SetUp();
-    tirrel::SetCompilerEnabled(true);
+    tirrel::code_cache.SetEnabled(true);
   }
   void TearDown() override {
-    tirrel::SetCompilerEnabled(true);
+    tirrel::code_cache.SetEnabled(true);
+    tirrel::code_cache.SetCodeAreaLimit(SIZE_MAX);
     SimulatorTest::TearDown();
   }
 
@@ -280,13 +284,13 @@ void CompiledCodeTest::RunInChunksAndCompare(unsigned seed) {
 }
 
 TEST_F(CompiledCodeTest, RandomProgramsInChunksReachTheStateOfSingleSteps) {
-  const std::uint64_t runs_before = tirrel::compiled_block_runs;
+  const std::uint64_t runs_before = tirrel::code_cache.block_runs;
   for (unsigned seed = 1; seed <= kRandomPrograms && !HasFatalFailure(); ++seed) {
     RunInChunksAndCompare(seed);
   }
   // Most programs run their loops long enough to be compiled.
-  if (tirrel::CompilerEnabled()) {
-    EXPECT_GT(tirrel::compiled_block_runs - runs_before, kRandomPrograms);
+  if (tirrel::code_cache.Enabled()) {
+    EXPECT_GT(tirrel::code_cache.block_runs - runs_before, kRandomPrograms);
   }
 }
 
@@ -294,8 +298,8 @@ TEST_F(CompiledCodeTest, RandomProgramsInChunksReachTheStateOfSingleSteps) {
 // and only the first 4096 RAM words have them, yet compiled RAM code stores
 // into the EPROM and beyond the entries.
 void* EntriesOfFewWords(std::size_t bytes) {
-  constexpr std::size_t kEntriesWithMarks = (4096 + 1) * sizeof(tirrel::Decoded) + 4096;
-  return bytes <= kEntriesWithMarks ? std::malloc(bytes) : nullptr;
+  constexpr std::size_t kEntries = (4096 + 1) * sizeof(tirrel::Decoded);
+  return bytes <= kEntries ? std::malloc(bytes) : nullptr;
 }
 
 TEST_F(CompiledCodeTest, WithFewDecodedEntriesRandomProgramsReachTheStateOfSingleSteps) {
@@ -383,15 +387,15 @@ bool CompiledCodeTest::RunToTheHaltInChunksAndCompare(unsigned seed) {
 }
 
 TEST_F(CompiledCodeTest, HaltStopsOfRandomProgramsComeAfterTheSameStepAsWithSingleSteps) {
-  const std::uint64_t runs_before = tirrel::compiled_block_runs;
+  const std::uint64_t runs_before = tirrel::code_cache.block_runs;
   unsigned halted = 0;
   for (unsigned seed = 1; seed <= kHaltingPrograms && !HasFailure(); ++seed) {
     halted += RunToTheHaltInChunksAndCompare(seed);
   }
   // Most programs halt, many of them after their loop was compiled.
   EXPECT_GT(halted, kHaltingPrograms / 2);
-  if (tirrel::CompilerEnabled()) {
-    EXPECT_GT(tirrel::compiled_block_runs - runs_before, kHaltingPrograms);
+  if (tirrel::code_cache.Enabled()) {
+    EXPECT_GT(tirrel::code_cache.block_runs - runs_before, kHaltingPrograms);
   }
 }
 
@@ -443,22 +447,23 @@ struct HaltAfterBlocksCase {
                            // is reached 256 times or more: its heat passes the mark)
   Word r7_then;            // R7 before the run that stops at a halt
   Word halts_after;        // its steps, as single steps count them
+  bool makes_blocks;       // the first run compiles blocks
 };
 
 // Blocks compiled by runs that go on through halts (r, g) may hold a step
-// that halts: a run that stops at halts must not use them.
-TEST_F(CompiledCodeTest, HaltStopsIgnoreBlocksMadeByRunsThatGoOnThroughHalts) {
+// that halts: a run that stops at halts stops there all the same.
+TEST_F(CompiledCodeTest, HaltStopsComeInBlocksMadeByRunsThatGoOnThroughHalts) {
   const Watchdog watchdog(0);  // fixed cases
   const HaltAfterBlocksCase cases[] = {
-      {"a branch to itself that loops on itself", {immediate_form(kOpBeqz, 0, 0, 0xFFFF)}, 0, 0, 1000, 0, 1},
+      {"a branch to itself that loops on itself", {immediate_form(kOpBeqz, 0, 0, 0xFFFF)}, 0, 0, 1000, 0, 1, false},
       {"a block that jumps to its start, then to itself",
        {immediate_form(kOpAddi, 1, 1, 1), immediate_form(kOpAddi, 2, 2, 1), immediate_form(kOpAddi, 3, 3, 1),
         immediate_form(kOpJr, 7)},
-       0, 0, 4000, 3, 4},
+       0, 0, 4000, 3, 4, true},
       {"a branch to itself inside a loop",
        {immediate_form(kOpAddi, 1, 1, 0xFFFF), immediate_form(kOpBeqz, 1, 0, 0xFFFF),
         immediate_form(kOpAddi, 2, 2, 1), immediate_form(kOpAddi, 3, 3, 1), immediate_form(kOpBeqz, 0, 0, 0xFFFB)},
-       1000, 0, 2000, 0, 599 * 5 + 2},
+       1000, 0, 2000, 0, 599 * 5 + 2, true},
   };
   for (const HaltAfterBlocksCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -478,10 +483,10 @@ TEST_F(CompiledCodeTest, HaltStopsIgnoreBlocksMadeByRunsThatGoOnThroughHalts) {
     const Machine reference = Capture();
 
     prepare();
-    const std::uint64_t made = tirrel::CompiledBlocksMade();
+    const std::uint64_t made = tirrel::code_cache.BlocksMade();
     tirrel::RunSteps(c.warm_up);
-    if (tirrel::CompilerEnabled()) {
-      EXPECT_GT(tirrel::CompiledBlocksMade(), made);
+    if (tirrel::code_cache.Enabled()) {
+      EXPECT_EQ(tirrel::code_cache.BlocksMade() > made, c.makes_blocks);
     }
     machine.reg[7] = c.r7_then;
     bool halted = false;
@@ -535,13 +540,13 @@ TEST_F(CompiledCodeTest, CodeThatRewritesItsNextInstructionRunsTheNewWord) {
 // Stores from outside the run loop (f, l, init, s) reach compiled code too.
 TEST_F(CompiledCodeTest, CommandsThatStoreIntoCompiledCodeTakeEffect) {
   const Watchdog watchdog(0);  // a fixed case
-  if (!tirrel::CompilerEnabled()) GTEST_SKIP() << "no block compiler on this host";
+  if (!tirrel::code_cache.Enabled()) GTEST_SKIP() << "no block compiler on this host";
   const Word loop[] = {immediate_form(kOpAddi, 1, 1, 1), immediate_form(kOpAddi, 2, 2, 0xFFFF),
                        immediate_form(kOpBnez, 2, 0, 0xFFFD)};
   Load(0, {loop[0], loop[1], loop[2]});
   machine.reg[2] = 1000000;
   tirrel::RunSteps(3000);
-  ASSERT_GT(tirrel::CompiledBlocksMade(), 0u);
+  ASSERT_GT(tirrel::code_cache.BlocksMade(), 0u);
   EXPECT_EQ(machine.reg[1], 1000u);
 
   ScriptedConsole fill("0\n0\n");
@@ -574,7 +579,7 @@ struct BenchmarkCase {
 // in runs that stop at a halt (batch runs).
 TEST_F(CompiledCodeTest, BenchmarkLoopsRunCompiled) {
   const Watchdog watchdog(0);  // a fixed case
-  if (!tirrel::CompilerEnabled()) GTEST_SKIP() << "no block compiler on this host";
+  if (!tirrel::code_cache.Enabled()) GTEST_SKIP() << "no block compiler on this host";
   const BenchmarkCase cases[] = {{"bench/countdown.cod", 2000000}, {"bench/loadstore.cod", 2000000}};
   for (const BenchmarkCase& c : cases) {
     for (bool stop_at_halt : {false, true}) {
@@ -588,31 +593,249 @@ TEST_F(CompiledCodeTest, BenchmarkLoopsRunCompiled) {
       tirrel::dlx_init();
       tirrel::dlx_reset();
       ASSERT_EQ(tirrel::ReadFile((std::string(SOURCE_ROOT) + "/" + c.file).c_str()), 1);
-      const std::uint64_t made = tirrel::CompiledBlocksMade();
-      const std::uint64_t runs = tirrel::compiled_block_runs;
+      const std::uint64_t made = tirrel::code_cache.BlocksMade();
+      const std::uint64_t runs = tirrel::code_cache.block_runs;
       bool halted = false;
       tirrel::RunSteps(c.steps, stop_at_halt ? &halted : nullptr);
       EXPECT_FALSE(halted);
       EXPECT_EQ(Capture(), reference);
-      EXPECT_GT(tirrel::CompiledBlocksMade(), made);
-      EXPECT_GT(tirrel::compiled_block_runs, runs);
+      EXPECT_GT(tirrel::code_cache.BlocksMade(), made);
+      EXPECT_GT(tirrel::code_cache.block_runs, runs);
       // Few calls for many steps: the loops stay inside their blocks.
-      EXPECT_LT(tirrel::compiled_block_runs - runs, c.steps / 50);
+      EXPECT_LT(tirrel::code_cache.block_runs - runs, c.steps / 50);
     }
   }
 }
 
+// A loop of five words that loops on itself: R1 counts passes, R3 adds
+// what its second word says, R2 counts down.
+const Word kMiddleLoop[] = {immediate_form(kOpAddi, 1, 1, 1), immediate_form(kOpAddi, 3, 3, 2),
+                            immediate_form(kOpAddi, 4, 4, 1), immediate_form(kOpAddi, 2, 2, 0xFFFF),
+                            immediate_form(kOpBnez, 2, 0, 0xFFFB)};
+
+struct MiddleStoreCase {
+  const char* name;
+  void (*store)(Word address, Word word);  // puts `word` at `address`
+};
+
+// Every store path reaches a word in the middle of a compiled block, not
+// only its start: the new word runs from the next pass on.
+TEST_F(CompiledCodeTest, StoresIntoTheMiddleOfACompiledBlockTakeEffect) {
+  const Watchdog watchdog(0);  // fixed cases
+  if (!tirrel::code_cache.Enabled()) GTEST_SKIP() << "no block compiler on this host";
+  const MiddleStoreCase cases[] = {
+      {"mem_write", [](Word address, Word word) { mem_write(address, word); }},
+      {"mem_fill", [](Word address, Word word) { tirrel::mem_fill(address, 1, word); }},
+      {"the f command",
+       [](Word address, Word word) {
+         char answers[40];
+         std::snprintf(answers, sizeof answers, "$%x\n$%x\n", static_cast<unsigned>(address),
+                       static_cast<unsigned>(address));
+         ScriptedConsole console(answers);
+         char command[24];
+         std::snprintf(command, sizeof command, "f $%08X", static_cast<unsigned>(word));
+         tirrel::RunCommand(command, console);
+       }},
+      {"a store of the program",
+       [](Word address, Word word) {
+         // A store elsewhere of R6 at R7, run by the run loop.
+         const Word other = kRam + 0x800;
+         mem_write(other, immediate_form(kOpSw, 7, 6, 0));
+         const std::int32_t pc = machine.pc;
+         machine.pc = static_cast<std::int32_t>(other);
+         machine.reg[6] = word;
+         machine.reg[7] = address;
+         tirrel::RunSteps(1);
+         machine.pc = pc;
+       }},
+  };
+  const Word add_five = immediate_form(kOpAddi, 3, 3, 5);
+  for (Word base : {Word{0x40}, kRam + 0x40}) {
+    for (const MiddleStoreCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << std::hex << " at " << base);
+      auto prepare = [&] {
+        tirrel::dlx_init();
+        tirrel::dlx_reset();
+        for (Word a = 0; a < 5; ++a) mem_write(base + a, kMiddleLoop[a]);
+        machine.pc = static_cast<std::int32_t>(base);
+        machine.reg[2] = 100000;
+      };
+      prepare();
+      Steps(5000);
+      c.store(base + 1, add_five);
+      Steps(5000);
+      const Machine reference = TakeSnapshot({{base, 5}});
+      EXPECT_EQ(machine.reg[3], 2000u + 5000u);
+
+      prepare();
+      tirrel::RunSteps(5000);
+      ASSERT_GT(tirrel::code_cache.LiveBlocks(), 0u);
+      c.store(base + 1, add_five);
+      const std::uint64_t runs = tirrel::code_cache.block_runs;
+      tirrel::RunSteps(5000);
+      EXPECT_EQ(TakeSnapshot({{base, 5}}), reference);
+      // The loop is compiled again from the new words.
+      EXPECT_GT(tirrel::code_cache.block_runs, runs);
+    }
+  }
+}
+
+struct EdgeCase {
+  const char* name;
+  Word address;
+};
+
+// Compiled loads and stores at the edges of the memory map: the last word
+// of the EPROM, the last RAM word and the first address past the RAM
+// (which reads $FFFFFFFF and drops stores), from code in either region.
+TEST_F(CompiledCodeTest, CompiledAccessesAtTheEdgesOfTheMapGiveTheStateOfSingleSteps) {
+  const Watchdog watchdog(0);  // fixed cases
+  const EdgeCase cases[] = {
+      {"the last EPROM word", tirrel::kEpromWords - 1},
+      {"the first RAM word", kRam},
+      {"the last RAM word", kRam + tirrel::ramsize - 1},
+      {"the first address past the RAM", kRam + tirrel::ramsize},
+      {"the first address past the EPROM", tirrel::kEpromWords},
+  };
+  for (Word code : {Word{0x100}, kRam + 0x100}) {
+    for (const EdgeCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << std::hex << ", code at " << code);
+      // R1 points one word before the edge: loads of it and of the word
+      // after, a store of a counter there, a load of what was stored.
+      auto prepare = [&] {
+        tirrel::dlx_init();
+        tirrel::dlx_reset();
+        Load(code, {immediate_form(kOpLw, 1, 5, 1), immediate_form(kOpLw, 1, 6, 0),
+                    immediate_form(kOpAddi, 7, 7, 3), immediate_form(kOpSw, 1, 7, 1),
+                    immediate_form(kOpLw, 1, 8, 1), register_form(kFnAdd, 8, 5, 9),
+                    immediate_form(kOpAddi, 2, 2, 0xFFFF), immediate_form(kOpBnez, 2, 0, 0xFFF8)});
+        machine.pc = static_cast<std::int32_t>(code);
+        machine.reg[1] = c.address - 1;
+        machine.reg[2] = 500;
+        mem_write(c.address, 0x1234);
+      };
+      prepare();
+      Steps(4000);
+      const Machine reference = TakeSnapshot({{c.address - 1, 2}});
+
+      prepare();
+      const std::uint64_t runs = tirrel::code_cache.block_runs;
+      tirrel::RunSteps(4000);
+      EXPECT_EQ(TakeSnapshot({{c.address - 1, 2}}), reference);
+      if (tirrel::code_cache.Enabled()) {
+        EXPECT_GT(tirrel::code_cache.block_runs, runs);
+      }
+    }
+  }
+}
+
+// A loop of `words` instructions from `base` on that runs for ever:
+// arithmetic on R1 to R6, a forward branch every 16 words, a store and a
+// load of a RAM data word (R8) every 64, and a jump back through R29.
+void LoadLongLoop(Word base, Word words) {
+  for (Word n = 0; n + 1 < words; ++n) {
+    const unsigned a = 1 + n % 6, b = 1 + (n * 3 + 1) % 6, c = 1 + (n * 5 + 2) % 6;
+    Word word;
+    if (n % 64 == 32) {
+      word = immediate_form(kOpLw, 8, a, n % 16);
+    } else if (n % 64 == 48) {
+      word = immediate_form(kOpSw, 8, b, n % 16);
+    } else if (n % 16 == 15) {
+      word = immediate_form(kOpBnez, a, 0, 1);
+    } else {
+      const Word shapes[] = {register_form(kFnAdd, b, c, a), immediate_form(kOpAddi, b, a, n % 97 + 1),
+                             register_form(kFnXor, b, c, a), register_form(kFnSub, b, c, a)};
+      word = shapes[n % 4];
+    }
+    mem_write(base + n, word);
+  }
+  mem_write(base + words - 1, immediate_form(kOpJr, 29));
+  machine.pc = static_cast<std::int32_t>(base);
+  machine.reg[29] = base;
+  machine.reg[8] = kRam + 0x80000;
+}
+
+struct LongLoopCase {
+  const char* name;
+  Word base, words;
+};
+
+// The heat table finds every block of a long hot loop, which is compiled
+// block after block once its start is hot: then every word of it is in a
+// block, and the state is that of single steps.
+TEST_F(CompiledCodeTest, EveryWordOfALongHotLoopIsCompiled) {
+  const Watchdog watchdog(0);  // fixed cases
+  if (!tirrel::code_cache.Enabled()) GTEST_SKIP() << "no block compiler on this host";
+  const LongLoopCase cases[] = {{"200000 words in RAM", kRam, 200000},
+                                {"60000 words across the EPROM", 0x100, 60000}};
+  for (const LongLoopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Word steps = 40 * c.words;
+    tirrel::dlx_init();
+    tirrel::dlx_reset();
+    LoadLongLoop(c.base, c.words);
+    Steps(steps);
+    const Machine reference = TakeSnapshot({{kRam + 0x80000, 16}});
+
+    tirrel::dlx_init();
+    tirrel::dlx_reset();
+    LoadLongLoop(c.base, c.words);
+    tirrel::RunSteps(steps);
+    EXPECT_EQ(TakeSnapshot({{kRam + 0x80000, 16}}), reference);
+    Word missing = 0;
+    for (Word a = c.base; a < c.base + c.words; ++a) missing += !tirrel::code_cache.Covers(a);
+    EXPECT_EQ(missing, 0u);
+    // Few blocks, each of many steps.
+    EXPECT_LT(tirrel::code_cache.LiveBlocks(), c.words / 100);
+  }
+}
+
+// A code area too small for a hot loop: every block is dropped when it is
+// full, and what is hot is compiled again, with the state of single steps
+// after every chunk.
+TEST_F(CompiledCodeTest, AFullCodeAreaIsEmptiedAndHotCodeCompiledAgain) {
+  const Watchdog watchdog(0);  // a fixed case
+  if (!tirrel::code_cache.Enabled()) GTEST_SKIP() << "no block compiler on this host";
+  constexpr Word kWords = 3000;  // three blocks, of which one fits at a time
+  const Word chunks[] = {100000, 3333, 40000, 777, 60000};
+  tirrel::dlx_init();
+  tirrel::dlx_reset();
+  LoadLongLoop(kRam + 0x100, kWords);
+  std::vector<Machine> reference;
+  for (Word chunk : chunks) {
+    Steps(chunk);
+    reference.push_back(TakeSnapshot({{kRam + 0x80000, 16}}));
+  }
+
+  tirrel::code_cache.SetCodeAreaLimit(12 << 10);
+  tirrel::dlx_init();
+  tirrel::dlx_reset();
+  LoadLongLoop(kRam + 0x100, kWords);
+  const std::uint64_t flushes = tirrel::code_cache.AreaFlushes();
+  for (std::size_t k = 0; k < std::size(chunks); ++k) {
+    SCOPED_TRACE(testing::Message() << "chunk " << k);
+    tirrel::RunSteps(chunks[k]);
+    EXPECT_EQ(TakeSnapshot({{kRam + 0x80000, 16}}), reference[k]);
+  }
+  EXPECT_GT(tirrel::code_cache.AreaFlushes(), flushes + 1);
+  // Blocks made after the last flush still run.
+  EXPECT_GT(tirrel::code_cache.LiveBlocks(), 0u);
+  const std::uint64_t runs = tirrel::code_cache.block_runs;
+  tirrel::RunSteps(5000);
+  EXPECT_GT(tirrel::code_cache.block_runs, runs);
+}
+
 // With the compiler off nothing is compiled, and the results are the same.
 TEST_F(CompiledCodeTest, TurnedOffNothingIsCompiled) {
-  tirrel::SetCompilerEnabled(false);
-  EXPECT_FALSE(tirrel::CompilerEnabled());
-  const std::uint64_t made = tirrel::CompiledBlocksMade();
+  tirrel::code_cache.SetEnabled(false);
+  EXPECT_FALSE(tirrel::code_cache.Enabled());
+  const std::uint64_t made = tirrel::code_cache.BlocksMade();
   Load(0, {immediate_form(kOpAddi, 1, 1, 1), immediate_form(kOpAddi, 2, 2, 0xFFFF),
            immediate_form(kOpBnez, 2, 0, 0xFFFD)});
   machine.reg[2] = 100000;
   tirrel::RunSteps(300000);
   EXPECT_EQ(machine.reg[1], 100000u);
-  EXPECT_EQ(tirrel::CompiledBlocksMade(), made);
+  EXPECT_EQ(tirrel::code_cache.BlocksMade(), made);
 }
 
 }  // namespace

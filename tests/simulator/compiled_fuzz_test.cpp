@@ -18,6 +18,7 @@
 #include "../robustness/differential_run.h"
 #include "../robustness/machine_program_generator.h"
 #include "../robustness/random.h"
+#include "compiled/code_cache.h"
 #include "machine/memory.h"
 #include "machine/output.h"
 #include "run_process.h"
@@ -61,7 +62,7 @@ TEST_P(CompiledFuzz, GeneratedProgramsRunAlikeCompiledAndPlain) {
   const std::string dir = out ? out : testsupport::MakeTempDir();
   const std::string scratch = dir + "/compiled-" + std::to_string(first) + ".cod";
   std::uint64_t failures = 0;
-  const std::uint64_t blocks_before = tirrel::CompiledBlocksMade();
+  const std::uint64_t blocks_before = tirrel::code_cache.BlocksMade();
   for (std::uint64_t index = first; index < first + count && failures < max_failures; ++index) {
     if (progress && index > first && (index - first) % progress == 0) {
       std::cout << "compiled: case " << index << "\n" << std::flush;
@@ -80,8 +81,8 @@ TEST_P(CompiledFuzz, GeneratedProgramsRunAlikeCompiledAndPlain) {
   }
   std::remove(scratch.c_str());
   // The comparison means something only where blocks were made.
-  if (tirrel::CompilerEnabled() && count >= 10) {
-    EXPECT_GT(tirrel::CompiledBlocksMade(), blocks_before + count);
+  if (tirrel::code_cache.Enabled() && count >= 10) {
+    EXPECT_GT(tirrel::code_cache.BlocksMade(), blocks_before + count);
   }
   if (!out && failures == 0) testsupport::RemoveTree(dir);
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "console/commands.h"
+#include "instruction_mix.h"
+#include "run/run_loop.h"
 #include "machine_snapshot.h"
 #include "simulator_fixture.h"
 
@@ -26,12 +28,9 @@ Word RandomWord(std::mt19937& random) {
   auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
   auto reg = [&] { return pick(8); };
   auto small = [&] { return static_cast<Word>(static_cast<int>(pick(24)) - 12) & 0xFFFF; };
-  static const unsigned kImmediateOps[] = {kOpAddi, kOpSgti, kOpSeqi, kOpSgei,
-                                           kOpSlti, kOpSnei, kOpSlei};
-  static const unsigned kFunctions[] = {kFnSlli, kFnSrli, kFnSub, kFnAdd, kFnXor, kFnOr, kFnAnd, 0x01};
   switch (pick(12)) {
-    case 0: case 1: return immediate_form(kImmediateOps[pick(7)], reg(), reg(), small());
-    case 2: case 3: return register_form(kFunctions[pick(8)], reg(), reg(), reg(), pick(2));
+    case 0: case 1: return immediate_form(PickFrom(random, kImmediateOps), reg(), reg(), small());
+    case 2: case 3: return register_form(PickFrom(random, kFunctions), reg(), reg(), reg(), pick(2));
     case 4: return immediate_form(pick(2) ? kOpBeqz : kOpBnez, reg(), 0, small());
     case 5: return immediate_form(pick(2) ? kOpJr : kOpJalr, reg());
     case 6: return immediate_form(kOpLw, reg(), reg(), small());
@@ -124,8 +123,8 @@ TEST_F(FastRunTest, GoReachesTheStateOfSingleSteps) {
 // too little for more than the first 4096 RAM words (and the EPROM's).
 void* NoEntries(std::size_t) { return nullptr; }
 void* FewEntries(std::size_t bytes) {
-  constexpr std::size_t kEntriesWithMarks = (4096 + 1) * sizeof(tirrel::Decoded) + 4096;
-  return bytes <= kEntriesWithMarks ? std::malloc(bytes) : nullptr;
+  constexpr std::size_t kEntries = (4096 + 1) * sizeof(tirrel::Decoded);
+  return bytes <= kEntries ? std::malloc(bytes) : nullptr;
 }
 
 // Words without a decoded entry run one at a time, by the same rules.
@@ -204,10 +203,6 @@ TEST_F(FastRunTest, HaltStopsAfterTheSameStepAsSingleSteps) {
       tirrel::RunSteps(count, &halted);
       EXPECT_EQ(Capture(), reference) << "RunSteps";
       EXPECT_EQ(halted, halted_by_steps) << "RunSteps";
-      // Nothing of the halt stop stays behind for runs without it.
-      for (Word a = 0; a < kCodeWords; ++a) {
-        ASSERT_NE(tirrel::eprom_decoded[a].op, tirrel::Op::kLeaveRegion) << "entry " << a;
-      }
       tirrel::RunSteps(100);
       EXPECT_EQ(Capture(), continued) << "RunSteps after the halt";
 

@@ -1,0 +1,128 @@
+// Hot code of the run loop compiled to machine code (see compiled_code.md).
+// One object owns it all: the compiled blocks, the marks of the words they
+// were made from, the heat table that decides what to compile, and the code
+// area. Every store path tells it through one entry, WordsChanged.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "compiled/block_frame.h"
+#include "compiled/code_area.h"
+#include "machine/memory.h"
+
+namespace tirrel {
+
+struct CompiledBlock {
+  Word start;      // address of its first instruction
+  Word steps;      // the words it was made from, its longest pass: entered only with as many steps left
+  BlockCode code;  // returns the next pc
+};
+
+/// Set in the environment, turns the compiler off.
+inline constexpr char kNoCompileVariable[] = "TIRREL_NO_COMPILE";
+
+class CodeCache final : public CodeWatcher {
+ public:
+  /// Watches every store (WatchCode).
+  CodeCache();
+  ~CodeCache();
+
+  /// Whether blocks are compiled: on this host, unless kNoCompileVariable
+  /// is set or the system refused executable memory.
+  bool Enabled() const;
+  /// Turns compiling on or off (tests); off forgets every block.
+  void SetEnabled(bool on);
+
+  /// A run arrived at `pc`, where no block starts: true when that made it
+  /// hot. Targets share slots of the table; as arrivals at compiled
+  /// starts are not counted, a shared slot makes a block come earlier;
+  /// only a start that could not be compiled puts its slot back.
+  bool CountArrival(Word pc) { return ++heat_[HeatSlot(pc)] >= kHotCount; }
+
+  /// Compiles the block that starts at word `index` of the region (its
+  /// part with decoded entries) and puts its kCompiled entry there; does
+  /// nothing when the block is not worth it or cannot be made.
+  void CompileAt(const MemoryRegion& region, Word index);
+
+  const CompiledBlock& Block(std::int32_t number) const { return blocks_[static_cast<std::size_t>(number)]; }
+
+  /// A run begins: it may decode words, which flags their pages.
+  void RunBegins() { pages_flagged_ = true; }
+
+  /// Fills the frame's marks for the blocks to use.
+  void PrepareFrame(BlockFrame& frame) const;
+  /// After a block returned with store_hit set: drops the blocks made from
+  /// the stored word.
+  void AfterBlock(BlockFrame& frame) {
+    if (!frame.store_hit) return;
+    frame.store_hit = 0;
+    WordsChanged(frame.store_hit_address, 1);
+  }
+
+  /// The words from `first` on (modulo 2^32) were stored: their decoded
+  /// entries are forgotten and every block made from one of them goes.
+  void WordsChanged(Word first, std::uint64_t count) override;
+
+  /// Forgets every block (compiling goes off, or the code area is full).
+  void ForgetAll();
+
+  /// Blocks made since start-up, blocks alive now, calls of blocks (tests
+  /// and benchmarks).
+  std::uint64_t BlocksMade() const { return blocks_made_; }
+  std::size_t LiveBlocks() const { return live_blocks_; }
+  std::uint64_t block_runs = 0;
+  /// Whether a live block was made from the word at `address`.
+  bool Covers(Word address) const;
+  /// Times the code area was full and emptied.
+  std::uint64_t AreaFlushes() const { return area_flushes_; }
+  /// Lowers the code area's size (tests of a full area).
+  void SetCodeAreaLimit(std::size_t bytes) { area_.SetLimit(bytes); }
+
+ private:
+  static constexpr unsigned kHeatBits = 14;
+  static constexpr std::int16_t kHotCount = 32;
+  // Arrivals before a start that could not be compiled is tried again: a
+  // block not worth it may become so after stores; one that was rebuilt
+  // too often hardly will.
+  static constexpr std::int16_t kRetryNotWorthIt = kHotCount - 1024;
+  static constexpr std::int16_t kRetryRebuilt = kHotCount - 30000;
+  static constexpr std::int16_t kRetryInsideBlock = kHotCount - 2048;
+  static unsigned HeatSlot(Word pc) { return (pc * 0x9E3779B1u) >> (32 - kHeatBits); }
+
+  struct Marks;
+  std::uint8_t* MarksOf(const MemoryRegion& region) const;
+  bool HaveMarksFor(const MemoryMap& map);
+  enum class Made { kBlock, kNotWorthIt, kRebuiltTooOften };
+  Made MakeBlock(const MemoryRegion& region, Word index, bool* falls_through);
+  void Unlink(const MemoryRegion& region, std::size_t number);
+  void ForgetEntries(const MemoryRegion& region, std::uint64_t from, std::uint64_t to);
+
+  bool enabled_;
+  // Not initialized here: the one cache is a global, whose storage starts
+  // zeroed, and start-up should not write 32 KB of zeros again.
+  std::int16_t heat_[1u << kHeatBits];
+  bool heat_changed_ = false;  // some slot was set, not only counted
+  bool pages_flagged_ = false;  // some page flag may be set since every word last changed
+  std::vector<CompiledBlock> blocks_;
+  std::vector<bool> alive_;
+  std::size_t live_blocks_ = 0;
+  std::unique_ptr<Marks> marks_;
+  CodeArea area_;
+  std::vector<std::uint8_t> scratch_;
+  // A start whose blocks were thrown away this often (code that rewrites
+  // itself) runs without compiling from then on.
+  std::unordered_map<Word, unsigned> rebuilds_;
+  // Starts inside blocks that became hot once and wait to become so again.
+  std::unordered_set<Word> deferred_;
+  std::uint64_t blocks_made_ = 0;
+  std::uint64_t area_flushes_ = 0;
+};
+
+/// The simulator's one code cache (the only instance: see heat_).
+extern CodeCache code_cache;
+
+}  // namespace tirrel
