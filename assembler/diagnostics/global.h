@@ -2,12 +2,10 @@
 // number as exit status, warnings and progress messages return.
 #pragma once
 
+#include "diagnostics/exit_status.h"
+
 extern int verbose;  // set by -v: progress messages and error texts are printed
 extern int warning;  // set by -w: warnings are printed
-
-/// Exit status of error 1, the commonest slip: 1 itself is the status of a
-/// complete run, so the error ends with a status of its own.
-constexpr int kExitUnknownWord = 14;
 
 /// The exit status an error ends the process with: its number, but
 /// kExitUnknownWord for error 1.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "diagnostics/comma_note.h"
 #include "diagnostics/messages.h"
 #include "diagnostics/source_place.h"
 
@@ -40,4 +41,9 @@ void WriteLocated(const char* kind, int number, const std::string& message) {
   if (!text.empty()) std::fprintf(stderr, msg::kLocatedText, text.c_str());
   std::fputc('\n', stderr);
   WriteNotes(here.expansion);
+  if (kind != msg::kLocatedError) return;
+  const SourcePlace comma = CommaNoteFor(here);
+  if (comma.Known())
+    std::fprintf(stderr, msg::kCommaNote, SourceFileName(comma.file),
+                 static_cast<long>(comma.line));
 }

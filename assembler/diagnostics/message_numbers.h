@@ -37,6 +37,7 @@ enum WarningNumber : int {
   kWarningRemTooLong = 10,
   kWarningValueCut = 20,
   kWarningDistanceCut = 21,
+  kWarningSignExtended = 22,
 };
 
 enum ProgressNumber : int {

@@ -2,6 +2,7 @@
 // program's behaviour (scripts and users compare it), misspellings included.
 #include "diagnostics/messages.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace msg {
@@ -19,6 +20,7 @@ const char* const kUsage =
     "   [-e]          Messages with <file>:<line>: on standard error\n"
     "   [-w]          Show warnings\n"
     "   [-I <dir>]    Look for includes in <dir> too\n"
+    "   [-z]          Exit status 0 when the run is complete\n"
     "\n";
 const char* const kMissingArguments = "Error: Missing arguments!";
 const char* const kUnknownOption = "Error: Unknown option!";
@@ -26,6 +28,7 @@ const char* const kCannotOpen = "Cannot open %s !\n";
 const char* const kCannotWrite = "Cannot write %s !\n";
 const char* const kIsTheInputFile = "Cannot write %s: it is the input file !\n";
 const char* const kIsTheCodeFile = "Cannot write %s: it is the code file !\n";
+const char* const kIsAnIncludedFile = "Cannot write %s: it is an included file !\n";
 const char* const kIllegalOption = "%s: illegal option -- %c\n";
 const char* const kOptionNeedsArgument = "%s: option requires an argument -- %c\n";
 const char* const kOutOfMemory = "Out of memory!\n";
@@ -41,6 +44,7 @@ const char* const kLocatedText = ": %s";
 const char* const kLocatedError = "error";
 const char* const kLocatedWarning = "warning";
 const char* const kExpansionNote = "%s:%ld: note: in the expansion of macro '%s' called here\n";
+const char* const kCommaNote = "%s:%ld: note: operands are separated by blanks, not commas\n";
 
 namespace {
 
@@ -89,6 +93,8 @@ const Message kWarnings[] = {
      "Line %li: Value %li of '%s' does not fit into 16 bits; 0x%04lX is kept.\n"},
     {kWarningDistanceCut, Args::kLineValueText,
      "Line %li: Distance %li to label '%s' does not fit into 16 bits; the jump misses the label.\n"},
+    {kWarningSignExtended, Args::kLineValueTextBitsSigned,
+     "Line %li: Value %li of '%s' is stored as 0x%04lX and reads back as %li.\n"},
 };
 
 const Message kProgress[] = {
@@ -137,6 +143,11 @@ int FormatInto(char* buffer, std::size_t size, const Message& message, const cha
     case Args::kLineValueTextBits:
       return std::snprintf(buffer, size, message.format, line, value, text,
                            static_cast<unsigned long>(value) & 0xFFFFul);
+    case Args::kLineValueTextBitsSigned: {
+      const unsigned long bits = static_cast<unsigned long>(value) & 0xFFFFul;
+      const long read_back = static_cast<std::int16_t>(static_cast<std::uint16_t>(bits));
+      return std::snprintf(buffer, size, message.format, line, value, text, bits, read_back);
+    }
     case Args::kNone:
       break;
   }

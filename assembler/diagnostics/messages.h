@@ -15,6 +15,7 @@ extern const char* const kCannotOpen;        // "Cannot open %s !\n"
 extern const char* const kCannotWrite;       // "Cannot write %s !\n"
 extern const char* const kIsTheInputFile;    // "Cannot write %s: it is the input file !\n"
 extern const char* const kIsTheCodeFile;     // "Cannot write %s: it is the code file !\n"
+extern const char* const kIsAnIncludedFile;  // "Cannot write %s: it is an included file !\n"
 extern const char* const kIllegalOption;     // "%s: illegal option -- %c\n"
 extern const char* const kOptionNeedsArgument;  // "%s: option requires an argument -- %c\n"
 extern const char* const kOutOfMemory;       // "Out of memory!\n", always printed
@@ -33,11 +34,24 @@ extern const char* const kLocatedError;   // "error"
 extern const char* const kLocatedWarning;  // "warning"
 /// One line per macro call level below a located diagnostic.
 extern const char* const kExpansionNote;
+/// Below a located error on a statement with an operand that holds a comma:
+/// "%s:%ld: note: operands are separated by blanks, not commas\n".
+extern const char* const kCommaNote;
 
 // Which of the two arguments a message prints, and in which order.
-// The value V of a warning about a cut value and its kept 16 bits follow
-// the line number in the last two forms.
-enum class Args { kNone, kLine, kText, kLineText, kTextLine, kLineValueText, kLineValueTextBits };
+// The value V of a warning about a value follows the line number in the
+// last three forms; the last two add its kept 16 bits, and the last the
+// number those bits read back as when sign-extended.
+enum class Args {
+  kNone,
+  kLine,
+  kText,
+  kLineText,
+  kTextLine,
+  kLineValueText,
+  kLineValueTextBits,
+  kLineValueTextBitsSigned,
+};
 
 struct Message {
   int number;

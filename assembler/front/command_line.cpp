@@ -7,11 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "diagnostics/exit_status.h"
 #include "diagnostics/messages.h"
 
 namespace {
-
-constexpr int kExitUsage = 0;
 
 // Options come before the two file names: scanning stops at the first word
 // that is not an option, so an option written after the names is an error.
@@ -19,9 +18,9 @@ constexpr int kExitUsage = 0;
 // The leading ":" makes getopt quiet and tell a missing option argument
 // (':') from an unknown letter ('?'), so the diagnostics are our own.
 #ifdef __GLIBC__
-constexpr const char* kOptions = "+:hvl:d:ewI:";
+constexpr const char* kOptions = "+:hvl:d:ewzI:";
 #else
-constexpr const char* kOptions = ":hvl:d:ewI:";
+constexpr const char* kOptions = ":hvl:d:ewzI:";
 #endif
 
 [[noreturn]] void usage(const char* message) {
@@ -61,6 +60,9 @@ CommandLine ReadCommandLine(int argc, char* argv[]) {
         break;
       case 'w':
         line.warnings = true;
+        break;
+      case 'z':
+        line.zero_when_complete = true;
         break;
       case 'I':
         line.include_directories.push_back(optarg);

@@ -14,6 +14,7 @@ struct CommandLine {
   bool verbose = false;              ///< -v
   bool located = false;              ///< -e
   bool warnings = false;             ///< -w
+  bool zero_when_complete = false;   ///< -z: a complete run exits 0, not 1
   std::vector<const char*> include_directories;  ///< -I, in the order given
   /// The last -l stood before the last -d, so the label file is created
   /// first: the files are created in the order of their options.

@@ -13,6 +13,7 @@
 #include "model/block_kind.h"
 #include "front/command_line.h"
 #include "front/file_identity.h"
+#include "diagnostics/exit_status.h"
 #include "diagnostics/global.h"
 #include "front/include_search.h"
 #include "front/lexer.h"
@@ -20,17 +21,11 @@
 #include "diagnostics/located.h"
 #include "diagnostics/messages.h"
 #include "front/out_of_memory.h"
+#include "front/output_files.h"
 #include "translation/scanit.h"
 #include "diagnostics/source_place.h"
 
 namespace {
-
-constexpr int kExitFileFailure = 10;  // a file that cannot be opened or written
-constexpr int kExitComplete = 1;      // a complete run ends with 1, not 0
-
-// Listing modes of ShowMakros.
-constexpr int kListDump = 1;
-constexpr int kListLabels = 2;
 
 [[noreturn]] void FileFailure(const char* format, const char* name) {
   std::fprintf(stderr, format, name);
@@ -43,21 +38,9 @@ FILE* OpenInput(const char* name) {
   return input;
 }
 
-FILE* OutputFileOpen(const char* name) {
-  FILE* file = std::fopen(name, "w");
-  if (!file) FileFailure(msg::kCannotOpen, name);
-  return file;
-}
-
 // Everything written to the file so far has reached it, or the run fails.
 void CheckWritten(FILE* file, const char* name) {
   if (std::fflush(file) != 0 || std::ferror(file)) FileFailure(msg::kCannotWrite, name);
-}
-
-FILE* OutputFileClose(FILE* file, const char* name) {
-  CheckWritten(file, name);
-  if (std::fclose(file) != 0) FileFailure(msg::kCannotWrite, name);
-  return nullptr;
 }
 
 // The output files of a run; a listing not asked for stays null.
@@ -84,18 +67,20 @@ void RefuseToOverwrite(const CommandLine& line, FILE* input) {
     if (name && NameTheSameFile(name, line.output_name)) FileFailure(msg::kIsTheCodeFile, name);
 }
 
-FILE* OpenListing(const char* name) { return name ? OutputFileOpen(name) : nullptr; }
+FILE* CreateListing(OutputRole role, const char* name) {
+  return name ? CreateOutput(role, name) : nullptr;
+}
 
 Outputs CreateOutputs(const CommandLine& line) {
   Outputs files;
   if (line.labels_first) {
-    files.labels = OpenListing(line.label_name);
-    files.dump = OpenListing(line.dump_name);
+    files.labels = CreateListing(OutputRole::kLabels, line.label_name);
+    files.dump = CreateListing(OutputRole::kDump, line.dump_name);
   } else {
-    files.dump = OpenListing(line.dump_name);
-    files.labels = OpenListing(line.label_name);
+    files.dump = CreateListing(OutputRole::kDump, line.dump_name);
+    files.labels = CreateListing(OutputRole::kLabels, line.label_name);
   }
-  files.code = OutputFileOpen(line.output_name);
+  files.code = CreateOutput(OutputRole::kCode, line.output_name);
   return files;
 }
 
@@ -104,7 +89,7 @@ void Progress(ProgressNumber number) {
 }
 
 // The first listing of a file; the file stays open for the second one.
-void WriteFirstListing(FILE* file, const char* name, ProgressNumber progress, int mode) {
+void WriteFirstListing(FILE* file, const char* name, ProgressNumber progress, ListingMode mode) {
   Progress(progress);
   ShowMakros(file, mode);
   CheckWritten(file, name);
@@ -117,21 +102,20 @@ void CutAtPosition(FILE* file, const char* name) {
 }
 
 // The second listing replaces the first: it is written from the start of
-// the file over the first one, the file is cut to its length and closed, so
-// the file holds exactly what a freshly created one would. Closing and
-// creating the file anew instead would make some file systems (ext4) write
-// the first listing out to the disk at once, because the file was emptied
-// when it was opened, and emptying it would make them release and allocate
-// all its pages again; for a big program either took a large share of the
-// run. A file without positions (a pipe, a terminal) is written on, and
-// only a regular file is cut (a device such as /dev/null cannot be).
-FILE* ReplaceListing(FILE* file, const char* name, ProgressNumber progress, int mode) {
+// the file over the first one and the file is cut to its length, so the
+// file holds exactly what a freshly created one would. Creating the file
+// anew instead would make some file systems (ext4) write the first listing
+// out to the disk at once, because the file was emptied when it was opened,
+// and emptying it would make them release and allocate all its pages again;
+// for a big program either took a large share of the run. A file without
+// positions (a pipe, a terminal) is written on, and only a regular file is
+// cut (a device such as /dev/null cannot be).
+void ReplaceListing(FILE* file, const char* name, ProgressNumber progress, ListingMode mode) {
   Progress(progress);
   const bool seekable = std::fseek(file, 0, SEEK_SET) == 0;
   ShowMakros(file, mode);
   CheckWritten(file, name);
   if (seekable && IsOpenRegularFile(file)) CutAtPosition(file, name);
-  return OutputFileClose(file, name);
 }
 
 void WriteCode(FILE* code, const char* name) {
@@ -152,8 +136,8 @@ void MorwenMain(int argc, char* argv[]) {
   for (const char* directory : line.include_directories) AddIncludeDirectory(directory);
   FILE* input = OpenInput(line.input_name);
   RefuseToOverwrite(line, input);
-  Outputs files = CreateOutputs(line);
-  InstallOutOfMemoryHandler(files.code);
+  const Outputs files = CreateOutputs(line);
+  InstallOutOfMemoryHandler();
 
   Progress(kProgressDefiningInstructions);
   DefineCommands();
@@ -174,11 +158,11 @@ void MorwenMain(int argc, char* argv[]) {
   WriteCode(files.code, line.output_name);
 
   // The listings of the translated program replace the first ones.
-  if (files.dump) files.dump = ReplaceListing(files.dump, line.dump_name, kProgressDump, kListDump);
-  if (files.labels)
-    files.labels = ReplaceListing(files.labels, line.label_name, kProgressLabels, kListLabels);
-  // Closed before the run says it finished: a failure may show only now.
-  files.code = OutputFileClose(files.code, line.output_name);
+  if (files.dump) ReplaceListing(files.dump, line.dump_name, kProgressDump, kListDump);
+  if (files.labels) ReplaceListing(files.labels, line.label_name, kProgressLabels, kListLabels);
+  // Closed and moved into place before the run says it finished: a failure
+  // may show only now.
+  CommitOutputs();
 
   Progress(kProgressFinished);
   if (input != stdin) std::fclose(input);
@@ -187,5 +171,5 @@ void MorwenMain(int argc, char* argv[]) {
   // source, and the end of the process returns the memory anyway, so the
   // process ends here without running the destructors of the global lists.
   std::fflush(nullptr);
-  _exit(kExitComplete);
+  _exit(line.zero_when_complete ? kExitCompleteZero : kExitComplete);
 }

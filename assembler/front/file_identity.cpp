@@ -3,9 +3,10 @@
 // well take several outputs at once.
 #include "front/file_identity.h"
 
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstring>
 #include <string>
 
 namespace {
@@ -18,26 +19,20 @@ bool SameRegularFile(const struct stat& a, const struct stat& b) {
   return S_ISREG(a.st_mode) && SameInode(a, b);
 }
 
-// A file that does not exist yet is named by its folder and its last part.
-struct NewFile {
-  std::string folder;
-  std::string leaf;
-};
+// Links followed before a name counts as not leading anywhere, as the
+// system itself gives up after a chain of this length.
+constexpr int kMaxLinks = 40;
 
-NewFile SplitPath(const char* name) {
-  const char* slash = std::strrchr(name, '/');
-  if (!slash) return {".", name};
-  if (slash == name) return {"/", slash + 1};
-  return {std::string(name, static_cast<std::size_t>(slash - name)), slash + 1};
-}
-
+// A file that does not exist yet is named by its folder and its last part;
+// a dangling link creates the file it leads to.
 bool WouldCreateTheSameFile(const char* a, const char* b) {
-  NewFile first = SplitPath(a);
-  NewFile second = SplitPath(b);
-  if (first.leaf.empty() || first.leaf != second.leaf) return false;
+  const std::string first = CreatedPath(a);
+  const std::string second = CreatedPath(b);
+  const std::string leaf = LeafOf(first);
+  if (leaf.empty() || leaf != LeafOf(second)) return false;
   struct stat folder_a, folder_b;
-  return stat(first.folder.c_str(), &folder_a) == 0 &&
-         stat(second.folder.c_str(), &folder_b) == 0 && SameInode(folder_a, folder_b);
+  return stat(FolderOf(first).c_str(), &folder_a) == 0 &&
+         stat(FolderOf(second).c_str(), &folder_b) == 0 && SameInode(folder_a, folder_b);
 }
 
 }  // namespace
@@ -65,4 +60,30 @@ bool NameTheSameFile(const char* a, const char* b) {
   if (first_exists && second_exists) return SameRegularFile(first, second);
   if (first_exists || second_exists) return false;
   return WouldCreateTheSameFile(a, b);
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string LeafOf(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string CreatedPath(const char* name) {
+  std::string path = name;
+  for (int i = 0; i < kMaxLinks; ++i) {
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    char link[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), link, sizeof link - 1);
+    if (length <= 0) return path;
+    link[length] = '\0';
+    path = link[0] == '/' ? std::string(link) : FolderOf(path) + "/" + link;
+  }
+  return path;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 /// Whether the open stream is a folder, which some systems open for reading.
 bool IsOpenFolder(std::FILE* file);
@@ -17,3 +18,12 @@ bool NamesOpenFile(const char* name, std::FILE* file);
 /// Whether `a` and `b` lead to the same regular file, or, when neither
 /// exists yet, would create the same file.
 bool NameTheSameFile(const char* a, const char* b);
+
+/// The name of the file that writing to `name` creates or writes: `name`
+/// itself, or, where `name` is a symbolic link, the name it leads to,
+/// followed link by link (a dangling link included).
+std::string CreatedPath(const char* name);
+
+/// The folder part of a path ("." for a bare name) and its last part.
+std::string FolderOf(const std::string& path);
+std::string LeafOf(const std::string& path);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "model/block_kind.h"
+#include "diagnostics/comma_note.h"
 #include "diagnostics/global.h"
 #include "front/lexer_build.h"
 #include "model/program_size.h"
@@ -17,7 +18,7 @@ int arg_number = 0;
 char argument[kMaxArguments][kArgWidth];
 unsigned long translated_arg[kMaxArguments];
 
-char akt_makro_name[kNameWidth + 1] = {'M', 'A', 'I', 'N'};
+char akt_makro_name[kNameWidth + 1] = "";  // MAIN's name from StartBuilding on
 char pre_makro_name[kNameWidth + 1] = "";
 Makro* akt_makro = nullptr;
 long akt_block_nr = -1;
@@ -43,19 +44,15 @@ constexpr std::size_t kArgTextWidth = kArgWidth - 1;
 
 Makro* main_makro = nullptr;  // MAIN's element in makros
 
-// The last character read from the source, to tell whether an included file
-// ended with a line end.
-char last_input_byte = '\n';
-
-// The file being read, and what src_line_number counted before its first
-// line: the running count goes on through included files, a file's own
-// line numbers start at 1.
-int scan_file = 0;
-long scan_line_offset = 0;
-
 // Where the statement being read began; its lines are made there even when
-// its arguments go on over further lines.
+// its arguments go on over further lines, and its errors name it.
 SourcePlace statement_place;
+// Where the header of the macro being defined began.
+SourcePlace macro_header_place;
+// The line with the first comma among the operands of the instruction or
+// call being read, and of the one before it.
+SourcePlace comma_now;
+SourcePlace comma_before;
 
 bool InMain() { return akt_makro == main_makro; }
 
@@ -166,61 +163,6 @@ void CallMacro(const char* word) {
 
 }  // namespace
 
-int ReadSourceChunk(std::FILE* in, char* buffer, int max) {
-  std::size_t n = std::fread(buffer, 1, static_cast<std::size_t>(max), in);
-  if (n == 0) return std::ferror(in) ? -1 : 0;
-  if (!std::memchr(buffer, '\r', n)) {
-    last_input_byte = buffer[n - 1];
-    return static_cast<int>(n);
-  }
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    char c = buffer[i];
-    if (c == '\r' && i + 1 < n && buffer[i + 1] == '\n') continue;
-    if (c == '\r' && i + 1 == n) {
-      // The pair may straddle two reads: look at the next byte.
-      int next = std::getc(in);
-      if (next == '\n') c = '\n';
-      else if (next != EOF) std::ungetc(next, in);
-    }
-    buffer[kept++] = c;
-  }
-  last_input_byte = buffer[kept - 1];
-  return static_cast<int>(kept);
-}
-
-char ForgetLastInputByte() {
-  char before = last_input_byte;
-  last_input_byte = '\n';
-  return before;
-}
-
-void RestoreLastInputByte(char byte) { last_input_byte = byte; }
-
-bool InputEndedWithLineEnd() { return last_input_byte == '\n'; }
-
-SourcePlace ScanPlace() {
-  SourcePlace place;
-  place.file = scan_file;
-  place.line = static_cast<std::int32_t>(src_line_number - scan_line_offset);
-  place.count = static_cast<std::int32_t>(src_line_number);
-  return place;
-}
-
-SourcePlace EnterSourceFile(int file) {
-  SourcePlace include_line = ScanPlace();
-  scan_file = file;
-  scan_line_offset = src_line_number - 1;
-  return include_line;
-}
-
-void ResumeSourceFile(const SourcePlace& include_line) {
-  scan_file = include_line.file;
-  scan_line_offset = src_line_number - include_line.line;
-}
-
-void EndScanning() { SetScanning(nullptr); }
-
 void StartBuilding() {
   CopyText(akt_makro_name, kNameWidth, kMainName);
   pre_makro_name[0] = '\0';
@@ -232,11 +174,10 @@ void StartBuilding() {
   akt_befehl_name[0] = '\0';
   akt_befehl = nullptr;
   src_line_number = 1;
-  scan_file = 0;
-  scan_line_offset = 0;
+  StartSourceInput();
   statement_place = ScanPlace();
-  KeepOnlyMainSource();
-  SetScanning(ScanPlace);
+  comma_now = comma_before = SourcePlace();
+  ForgetCommaOperands();
   arg_list_anzahl = arg_number = 0;
   ForgetMakroIndex();
   ForgetProgramSizes();
@@ -258,9 +199,28 @@ void StoreArgument(const char* text) {
   ++arg_number;
 }
 
+void StatementError(int number, const char* text) {
+  const PlaceScope statement(DiagnosticPlace{statement_place, -1});
+  verbose_error(number, text, src_line_number);
+}
+
+void MacroNotFinished() {
+  const PlaceScope header(DiagnosticPlace{macro_header_place, -1});
+  verbose_error(kErrorMacroNotFinished, akt_makro_name, src_line_number);
+}
+
+void StoreOperand(const char* text) {
+  if (!comma_now.Known() && std::strchr(text, ',')) {
+    comma_now = ScanPlace();
+    RecordCommaOperand(statement_place, comma_now);
+    SetCommaInSight(comma_now);
+  }
+  StoreArgument(text);
+}
+
 void EvaluateArgument(const char* text) {
   if (!EvaluateValue(text, &translated_arg[arg_number]))
-    verbose_error(kErrorUndefinedValue, text, src_line_number);
+    StatementError(kErrorUndefinedValue, text);
   StoreArgument(text);
 }
 
@@ -269,7 +229,7 @@ bool EvaluateReserveArgument(const char* text) {
     StoreArgument(text);
     return true;
   }
-  if (arg_number == 0) verbose_error(kErrorUndefinedValue, text, src_line_number);
+  if (arg_number == 0) StatementError(kErrorUndefinedValue, text);
   FillValueZero();
   return false;
 }
@@ -280,7 +240,7 @@ void EndReserveArguments(const char* text) {
 }
 
 void RequireAllArguments(const char* text) {
-  if (!AllArgumentsRead()) verbose_error(kErrorWrongArgument, text, src_line_number);
+  if (!AllArgumentsRead()) StatementError(kErrorWrongArgument, text);
 }
 
 void UnexpectedCharacter(const char* text) {
@@ -297,7 +257,7 @@ void StatementCutOffAtEnd(const char* word) {
 
 void IncludeStart() { statement_place = ScanPlace(); }
 
-void WrongArgument(const char* text) { verbose_error(kErrorWrongArgument, text, src_line_number); }
+void WrongArgument(const char* text) { StatementError(kErrorWrongArgument, text); }
 
 void SetPc() {
   std::uint32_t value = static_cast<std::uint32_t>(translated_arg[0]);
@@ -344,7 +304,8 @@ void CheckNoMacroOpen() {
 
 void MacroStart(const char* count_text) {
   const char* name = argument[0];
-  if (FindMakro(name)) verbose_error(kErrorMacroRedefined, name, src_line_number);
+  if (FindMakro(name)) StatementError(kErrorMacroRedefined, name);
+  macro_header_place = statement_place;
   const char* digit = count_text;
   while (*digit < '0' || *digit > '9') ++digit;  // the rule matched exactly one digit
   CopyText(pre_makro_name, kNameWidth, akt_makro_name);
@@ -406,8 +367,7 @@ void ConstantStart(const char* text) {
 }
 
 void ConstantValue(const char* text) {
-  if (!EvaluateValue(text, &translated_arg[0]))
-    verbose_error(kErrorUndefinedValue, text, src_line_number);
+  if (!EvaluateValue(text, &translated_arg[0])) StatementError(kErrorUndefinedValue, text);
   char* remark = argument[kConstantRemarkSlot];
   std::size_t used = std::strlen(remark);
   CopyText(remark + used, kArgTextWidth - used, text);
@@ -468,6 +428,9 @@ void LineEnd() {
 
 void StatementWord(const char* word) {
   statement_place = ScanPlace();
+  comma_before = comma_now;
+  comma_now = SourcePlace();
+  SetCommaInSight(comma_before);
   CopyText(akt_befehl_name, kNameWidth, word);
   if (!IsKind(akt_block, BlockKind::kProgram)) {
     if (!akt_block) verbose_warn(kWarningNoBlockForStatement, word, src_line_number);

@@ -9,13 +9,12 @@
 #include "model/befehl.h"
 #include "model/block.h"
 #include "front/lexer.h"
+#include "front/source_input.h"
 #include "model/makro.h"
+#include "diagnostics/exit_status.h"
 #include "diagnostics/message_numbers.h"
 #include "diagnostics/source_place.h"
 #include "model/textfield.h"
-
-/// Exit status when the scanner's input machinery fails.
-constexpr int kExitScannerFailure = 2;
 
 // Building state: the macro and block being filled and the address counter.
 extern char akt_makro_name[kNameWidth + 1];
@@ -32,33 +31,14 @@ extern int append_rem;  ///< a comment on this source line joins the last line's
 extern char akt_befehl_name[kNameWidth + 1];
 extern const Befehl* akt_befehl;
 
-/// Reads up to `max` bytes of source into `buffer`, dropping the carriage
-/// return of every CR LF pair. Returns the count (0 at the end), or -1 on a
-/// read error.
-int ReadSourceChunk(std::FILE* in, char* buffer, int max);
-/// Before a new input is read: it counts as ending with a line end until a
-/// character of it has been read. Returns the last character read before.
-char ForgetLastInputByte();
-/// Back to an earlier input: its last character read, as Forget returned it.
-void RestoreLastInputByte(char byte);
-/// Whether the last character read was a line end.
-bool InputEndedWithLineEnd();
-
-/// Where the scanner reads now: the file and its line.
-SourcePlace ScanPlace();
-/// Reading goes on in the included file `file`, from its first line.
-/// Returns the place of the include line, to go back to.
-SourcePlace EnterSourceFile(int file);
-/// Back in the including file, on its include line.
-void ResumeSourceFile(const SourcePlace& include_line);
-/// The main source has ended: diagnostics no longer name the scanner's place.
-void EndScanning();
-
 // Argument collection.
 void StartBuilding();
 void ExpectArguments(int count);
 bool AllArgumentsRead();
 void StoreArgument(const char* text);
+/// An operand of an instruction or macro call: stored as an argument, and
+/// a comma in it is remembered for the note of the errors that follow.
+void StoreOperand(const char* text);
 /// Evaluates a value (number or label of MAIN) as the next argument; error 4.
 void EvaluateArgument(const char* text);
 /// Size and fill value of a reserve: false when the fill value is not a
@@ -69,6 +49,12 @@ void EndReserveArguments(const char* text);
 /// "*" or ":" among a statement's arguments: error 3 unless all are read.
 void RequireAllArguments(const char* text);
 [[noreturn]] void UnexpectedCharacter(const char* text);
+/// An error of the statement being read, named at the line it begins on
+/// (its text still gives the scanner's running line count).
+[[noreturn]] void StatementError(int number, const char* text);
+/// Error 10: the main source ended inside the definition whose header
+/// began at the line named.
+[[noreturn]] void MacroNotFinished();
 /// The main source ended before the statement of this word had all its
 /// values: error 11, naming the source's last line.
 [[noreturn]] void StatementCutOffAtEnd(const char* word);

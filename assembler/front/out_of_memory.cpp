@@ -6,12 +6,11 @@
 #include <exception>
 #include <new>
 
-#include "front/file_identity.h"
+#include "front/output_files.h"
 #include "diagnostics/messages.h"
 
 namespace {
 
-std::FILE* code_file = nullptr;
 std::terminate_handler previous_terminate = nullptr;
 
 // An allocation failure that nothing caught; any other exception ends the
@@ -30,18 +29,14 @@ std::terminate_handler previous_terminate = nullptr;
 
 }  // namespace
 
-void InstallOutOfMemoryHandler(std::FILE* file) {
-  code_file = file;
+void InstallOutOfMemoryHandler() {
   previous_terminate = std::set_terminate(Terminate);
 }
 
 // Nothing here allocates: the words buffered for the code file are dropped
-// with the process, and the file is cut to nothing.
+// with the process.
 void OutOfMemory() {
-  if (code_file && IsOpenRegularFile(code_file)) {
-    int ignored = ftruncate(fileno(code_file), 0);
-    (void)ignored;
-  }
+  AbandonOutputs();
   ssize_t ignored = write(STDERR_FILENO, msg::kOutOfMemory, std::strlen(msg::kOutOfMemory));
   (void)ignored;
   _exit(kExitOutOfMemory);

@@ -3,12 +3,10 @@
 // file left empty as after any error.
 #pragma once
 
-#include <cstdio>
+#include "diagnostics/exit_status.h"
 
-constexpr int kExitOutOfMemory = 99;
-
-/// From now on a failed allocation ends the process through OutOfMemory;
-/// `code_file` is emptied then.
-void InstallOutOfMemoryHandler(std::FILE* code_file);
-/// Empties the code file, prints the message and ends the process.
+/// From now on a failed allocation ends the process through OutOfMemory.
+void InstallOutOfMemoryHandler();
+/// Leaves the outputs as after any error (the code file empty), prints the
+/// message and ends the process.
 [[noreturn]] void OutOfMemory();

@@ -19,30 +19,30 @@ constexpr char kMainName[] = "MAIN";
 
 enum class BlockKind { kProgram, kReserve, kData, kRemark, kFile, kCall, kUnknown };
 
+/// The texts of the kinds a whole text names, in the order of BlockKind.
+constexpr const char* kWholeKindTexts[] = {kKindProgram, kKindReserve, kKindData, kKindRemark,
+                                           kKindFile};
+constexpr int kWholeKinds = sizeof kWholeKindTexts / sizeof kWholeKindTexts[0];
+static_assert(kWholeKinds == static_cast<int>(BlockKind::kCall),
+              "every kind before the call has its whole text");
+
+inline bool IsCallKind(const char* art) {
+  return std::strncmp(art, kCallPrefix, kCallPrefixLength) == 0;
+}
+
 /// The kind a kind text names; kUnknown for any other text.
 inline BlockKind ClassifyKind(const char* art) {
-  if (std::strcmp(art, kKindProgram) == 0) return BlockKind::kProgram;
-  if (std::strcmp(art, kKindReserve) == 0) return BlockKind::kReserve;
-  if (std::strcmp(art, kKindData) == 0) return BlockKind::kData;
-  if (std::strcmp(art, kKindRemark) == 0) return BlockKind::kRemark;
-  if (std::strcmp(art, kKindFile) == 0) return BlockKind::kFile;
-  if (std::strncmp(art, kCallPrefix, kCallPrefixLength) == 0) return BlockKind::kCall;
-  return BlockKind::kUnknown;
+  for (int i = 0; i < kWholeKinds; ++i)
+    if (std::strcmp(art, kWholeKindTexts[i]) == 0) return static_cast<BlockKind>(i);
+  return IsCallKind(art) ? BlockKind::kCall : BlockKind::kUnknown;
 }
 
 /// Whether the kind text names that kind: one comparison where the kind is
 /// known when the program is compiled.
 inline bool HasKind(const char* art, BlockKind kind) {
-  switch (kind) {
-    case BlockKind::kProgram: return std::strcmp(art, kKindProgram) == 0;
-    case BlockKind::kReserve: return std::strcmp(art, kKindReserve) == 0;
-    case BlockKind::kData: return std::strcmp(art, kKindData) == 0;
-    case BlockKind::kRemark: return std::strcmp(art, kKindRemark) == 0;
-    case BlockKind::kFile: return std::strcmp(art, kKindFile) == 0;
-    case BlockKind::kCall: return std::strncmp(art, kCallPrefix, kCallPrefixLength) == 0;
-    case BlockKind::kUnknown: break;
-  }
-  return ClassifyKind(art) == BlockKind::kUnknown;
+  if (kind == BlockKind::kCall) return IsCallKind(art);
+  if (kind == BlockKind::kUnknown) return ClassifyKind(art) == BlockKind::kUnknown;
+  return std::strcmp(art, kWholeKindTexts[static_cast<int>(kind)]) == 0;
 }
 
 /// The called macro's name in the kind text of a call block.

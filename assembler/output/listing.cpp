@@ -20,10 +20,6 @@
 
 namespace {
 
-constexpr unsigned kModeBoth = 0;
-constexpr unsigned kModeDump = 1;
-constexpr unsigned kModeLabels = 2;
-
 // Dump columns: "%10s" for the label, "%-30s" for the code text.
 constexpr std::size_t kLabelColumns = 10;
 constexpr std::size_t kCodeColumns = 30;
@@ -264,9 +260,8 @@ void ShowDump(RowWriter& out) {
 }  // namespace
 
 int ShowMakros(FILE* out, int mode) {
-  const unsigned which = static_cast<unsigned>(mode);
   RowWriter writer(out);
-  if (which == kModeBoth || which == kModeLabels) ShowLabels(writer);
-  if (which == kModeBoth || which == kModeDump) ShowDump(writer);
+  if (mode == kListBoth || mode == kListLabels) ShowLabels(writer);
+  if (mode == kListBoth || mode == kListDump) ShowDump(writer);
   return 1;
 }

@@ -1,57 +1,23 @@
 // Translation of the program model into machine words: one line at a time
 // (TranslateLine), one block at a time (TranslateBlock) and one macro at a
-// time (TranslateMakro), with the expansion of macro calls into copies of
-// the called macro's blocks.
+// time (TranslateMakro); the expansion of macro calls is in expansion.cpp.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <unordered_set>
-#include <vector>
 
 #include "model/befehl.h"
 #include "diagnostics/global.h"
 #include "diagnostics/located.h"
 #include "diagnostics/messages.h"
 #include "translation/scanit.h"
+#include "translation/translation_parts.h"
+#include "translation/white_space.h"
 #include "diagnostics/source_place.h"
 
 namespace {
 
-// White space as isspace sees it in the C locale, which the assembler never
-// leaves; written out because every word of every line passes through here.
-inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-constexpr int kParams = 8;                        // "$1" .. "$8"
 constexpr std::size_t kWordLength = kArgWidth - 1;  // an argument word keeps 29 characters
 constexpr std::size_t kCodeLength = kTextWidth - 1;  // a rebuilt code text keeps 79
-
-// The parameter texts of one translation; all null while MAIN is translated.
-struct Params {
-  const char* text[kParams];
-  bool Given() const { return text[0] != nullptr; }
-};
-
-Params Pack(const char* p1, const char* p2, const char* p3, const char* p4, const char* p5,
-            const char* p6, const char* p7, const char* p8) {
-  return Params{{p1, p2, p3, p4, p5, p6, p7, p8}};
-}
-
-// Words of a text separated by white space, each cut to `width` characters
-// (the rest of a longer word is dropped, never carried into the next word).
-// Returns the number of words stored, at most `count`.
-int SplitWords(const char* text, char (*words)[kArgWidth], int count) {
-  for (int i = 0; i < count; ++i) words[i][0] = '\0';
-  int stored = 0;
-  while (stored < count) {
-    while (IsSpace(*text)) ++text;
-    if (!*text) break;
-    std::size_t n = 0;
-    for (; *text && !IsSpace(*text); ++text)
-      if (n < kWordLength) words[stored][n++] = *text;
-    words[stored++][n] = '\0';
-  }
-  return stored;
-}
 
 bool IsMain(const Makro& makro) { return IsMainName(makro.GetName()); }
 
@@ -77,6 +43,22 @@ void WarnIfValueCut(const ProgZeile& line, const char* slot, unsigned long value
   if (!warning || mask != dlx::kImmMask || FitsSixteenBits(value)) return;
   verbose_warn_value(kWarningValueCut, slot, line.GetOrigin().count,
                      static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
+}
+
+// A value of 32768 .. 65535 fits the 16 bits but reads back negative from a
+// field that the processor sign-extends (an immediate, an offset): 40000
+// comes back as -25536.
+bool ReadsBackNegative(unsigned long value) {
+  const std::uint32_t word = static_cast<std::uint32_t>(value);
+  return word >= 0x8000u && word <= 0xFFFFu;
+}
+
+void WarnIfSignExtended(const ProgZeile& line, const char* slot, unsigned long value,
+                        unsigned long mask, const Befehl& befehl, int k) {
+  if (!warning || mask != dlx::kImmMask || !befehl.GetSigned(k) || !ReadsBackNegative(value))
+    return;
+  verbose_warn_value(kWarningSignExtended, slot, line.GetOrigin().count,
+                     static_cast<long>(static_cast<std::uint32_t>(value)));
 }
 
 void WarnIfDistanceCut(const ProgZeile& line, const char* label, std::uint32_t distance,
@@ -211,153 +193,13 @@ ProgZeile& EncodeLine(Makro& owner, Block& holder, int line, unsigned long base,
       EncodeRelative(zeile, slot, makro, value, mask, address, base);
     } else {
       WarnIfValueCut(zeile, slot, value, mask);
+      WarnIfSignExtended(zeile, slot, value, mask, *befehl, k);
       zeile.AppendHexCode(value & mask);
       zeile.SetUbersetzt(1);
     }
   }
   Rebuild(zeile, split);
   return zeile;
-}
-
-// ---- Macro calls ----------------------------------------------------------
-
-bool IsCall(const Block& block) { return HasKind(block.GetArt(), BlockKind::kCall); }
-
-// One macro being expanded for a call, within the expansion of a call that
-// stands in the macro translated in place (the owner). Every block of the
-// expansion is copied once, straight into the owner, where it stays; the
-// nesting of calls lives in a stack of these, not in the C++ stack, so a
-// long chain of macros calling each other costs time in proportion to the
-// program and no deeper recursion.
-struct OpenCall {
-  Makro* callee;
-  unsigned long base;  // the call's address in its caller's addresses
-  long offset;         // from the callee's own addresses to the owner's
-  int expansion;       // the call's record for diagnostics, -1 when none is kept
-  char words[kParams][kArgWidth];
-  int next = 0;        // the callee's next block to copy
-  int produced = 0;    // blocks this expansion has put into the owner
-  // Its copies with lines still to encode, in order: each caller encodes
-  // them again in its own context, as a label of MAIN is only known there.
-  std::vector<Block*> pending;
-
-  Params Given() const {
-    return Pack(words[0], words[1], words[2], words[3], words[4], words[5], words[6], words[7]);
-  }
-};
-
-// Starts the expansion of the call block `call`. `outer` is the call that
-// brought the calling macro in (-1 for a call that stands in the owner),
-// unless the block records a call of its own. A call block's arguments are
-// taken as written.
-void StartExpansion(std::vector<OpenCall>& stack, std::unordered_set<const Makro*>& open,
-                    Block& call, long offset, int outer) {
-  char name[kNameWidth + 1];
-  CopyText(name, kNameWidth, CalledMakroName(call.GetArt()));
-  Makro& callee = MakroNamed(name);
-  const int recorded = call.GetExpansion();
-  const DiagnosticPlace call_place{call.GetProgZeile(0).GetOrigin(),
-                                   recorded >= 0 ? recorded : outer};
-  if (!open.insert(&callee).second) {
-    const PlaceScope at_call(call_place);
-    verbose_error(kErrorMacroCallsItself, name, stack.back().produced);
-  }
-  OpenCall fresh;
-  fresh.callee = &callee;
-  fresh.base = static_cast<unsigned long>(call.GetAdresse());
-  fresh.offset = offset + call.GetAdresse();
-  // The call's place, for the diagnostics of the lines it brings in; only
-  // kept when they are shown, since a big program makes many calls.
-  fresh.expansion =
-      located ? AddExpansion(call_place.place, callee.GetName(), call_place.expansion) : -1;
-  SplitWords(call.GetProgZeile(0).GetCode(), fresh.words, kParams);
-  stack.push_back(fresh);
-}
-
-void TranslatePlain(Makro& owner, Block& current, unsigned long base, const Params& params);
-
-// Whether encoding the copy again in a caller could change it: only a line
-// with arguments that is still unfinished can (a branch to a label of MAIN);
-// a line without arguments, such as NOP, never counts as finished, but
-// encoding it again gives it the same word.
-bool NeedsCaller(Block& copy) {
-  if (copy.GetUbersetzt()) return false;
-  switch (ClassifyKind(copy.GetArt())) {
-    case BlockKind::kReserve:
-    case BlockKind::kData:
-      return true;
-    case BlockKind::kProgram:
-      break;
-    default:
-      return false;
-  }
-  Liste<ProgZeile>& lines = copy.GetProgZeileListe();
-  for (int i = 0; i < lines.anzahl; ++i) {
-    ProgZeile& line = lines[i];
-    if (line.GetUbersetzt()) continue;
-    SplitLine split;
-    Split(line.GetCode(), &split);
-    const Befehl* befehl = split.mnemonic[0] ? FindBefehl(split.mnemonic) : nullptr;
-    if (!befehl || befehl->GetParaZahl() > 0) return true;
-  }
-  return false;
-}
-
-// The copies an expansion left unfinished, encoded again in its caller's
-// context with the addresses they have there. Nothing touched a copy since
-// it joined `pending`, where it only came when it needed its caller.
-void FinishInCaller(OpenCall& done, OpenCall& caller) {
-  for (Block* copy : done.pending) {
-    const long at = copy->GetAdresse();
-    copy->SetAdresse(at - caller.offset);
-    TranslatePlain(*caller.callee, *copy, caller.base, caller.Given());
-    copy->SetAdresse(at);
-    if (NeedsCaller(*copy)) caller.pending.push_back(copy);
-  }
-  caller.produced += done.produced;
-}
-
-// Replaces the call block at `index` of `caller` by copies of the callee's
-// blocks, each encoded in its own macro with its call's parameters and
-// shifted to the call's address, and encodes the first copy again in the
-// caller's context. Each copy records the call that brought it in.
-void ExpandCall(Makro& caller, int index, unsigned long base, const Params& params) {
-  std::vector<OpenCall> stack;
-  std::unordered_set<const Makro*> open;  // the callees in the stack
-  StartExpansion(stack, open, caller.GetBlock(index), 0, -1);
-  // The first copy takes the call block's place; a callee without blocks
-  // leaves none.
-  int at = index;
-  while (!stack.empty()) {
-    OpenCall& current = stack.back();
-    if (current.next == current.callee->LenghtBlockListe()) {
-      if (stack.size() > 1) FinishInCaller(current, stack[stack.size() - 2]);
-      open.erase(current.callee);
-      stack.pop_back();
-      continue;
-    }
-    Block& source = current.callee->GetBlock(current.next++);
-    if (IsCall(source) && !source.GetUbersetzt()) {
-      StartExpansion(stack, open, source, current.offset, current.expansion);
-      continue;
-    }
-    if (at == index)
-      caller.GetBlock(index) = source;
-    else
-      caller.InsertBlock(source, at);
-    Block& copy = caller.GetBlock(at++);
-    ++current.produced;
-    if (copy.GetExpansion() < 0) copy.SetExpansion(current.expansion);
-    TranslatePlain(*current.callee, copy, current.base, current.Given());
-    copy.SetAdresse(copy.GetAdresse() + current.offset);
-    if (NeedsCaller(copy)) current.pending.push_back(&copy);
-  }
-  if (at == index) caller.EraseBlock(index);
-
-  if (index < caller.LenghtBlockListe())
-    TranslateBlock(caller.GetName(), index, base, params.text[0], params.text[1], params.text[2],
-                   params.text[3], params.text[4], params.text[5], params.text[6],
-                   params.text[7]);
 }
 
 // ---- Data and reserve blocks -------------------------------------------------
@@ -377,7 +219,35 @@ void EvaluateData(Block& block, bool reserve) {
   }
 }
 
-// A block that is not a call, translated as a block of `owner`.
+}  // namespace
+
+Params Pack(const char* p1, const char* p2, const char* p3, const char* p4, const char* p5,
+            const char* p6, const char* p7, const char* p8) {
+  return Params{{p1, p2, p3, p4, p5, p6, p7, p8}};
+}
+
+int SplitWords(const char* text, char (*words)[kArgWidth], int count) {
+  for (int i = 0; i < count; ++i) words[i][0] = '\0';
+  int stored = 0;
+  while (stored < count) {
+    while (IsSpace(*text)) ++text;
+    if (!*text) break;
+    std::size_t n = 0;
+    for (; *text && !IsSpace(*text); ++text)
+      if (n < kWordLength) words[stored][n++] = *text;
+    words[stored++][n] = '\0';
+  }
+  return stored;
+}
+
+bool MayChangeInCaller(const ProgZeile& line) {
+  if (line.GetUbersetzt()) return false;
+  SplitLine split;
+  Split(line.GetCode(), &split);
+  const Befehl* befehl = split.mnemonic[0] ? FindBefehl(split.mnemonic) : nullptr;
+  return !befehl || befehl->GetParaZahl() > 0;
+}
+
 void TranslatePlain(Makro& owner, Block& current, unsigned long base, const Params& params) {
   if (current.GetUbersetzt()) return;
   switch (ClassifyKind(current.GetArt())) {
@@ -402,7 +272,6 @@ void TranslatePlain(Makro& owner, Block& current, unsigned long base, const Para
   }
 }
 
-}  // namespace
 
 ProgZeile& TranslateLine(const char* makro, int block, int line, unsigned long base,
                          const char* p1, const char* p2, const char* p3, const char* p4,
@@ -419,7 +288,7 @@ Block& TranslateBlock(const char* makro, int block, unsigned long base, const ch
   Block& current = owner.GetBlock(block);
   if (current.GetUbersetzt()) return current;
   const Params params = Pack(p1, p2, p3, p4, p5, p6, p7, p8);
-  if (IsCall(current))
+  if (HasKind(current.GetArt(), BlockKind::kCall))
     ExpandCall(owner, block, base, params);
   else
     TranslatePlain(owner, current, base, params);

@@ -6,12 +6,9 @@
 #include "diagnostics/global.h"
 #include "model/liste.h"
 #include "translation/scanit.h"
+#include "translation/white_space.h"
 
 namespace {
-
-// White space as isspace sees it in the C locale, which the assembler never
-// leaves; written out because every word of every line passes through here.
-inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 constexpr std::uint32_t kNoRegister = 32;
 constexpr std::uint32_t kLastRegister = 31;

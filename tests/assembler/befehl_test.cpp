@@ -18,30 +18,53 @@ class BefehlTable : public ::testing::Test {
   }
 };
 
+// What one argument slot of a row holds, part by part.
+struct Slot {
+  int art;
+  int size;
+  int sign;
+  int relative;
+};
+constexpr Slot kNone = {0, 0, 0, 0};
+constexpr Slot kRs1 = {7, 0, 0, 0};          // bits 25..21
+constexpr Slot kRdImm = {8, 0, 0, 0};        // bits 20..16
+constexpr Slot kRdReg = {9, 0, 0, 0};        // bits 15..11
+constexpr Slot kImmediate = {5, 0x10, 1, 0};  // 16 bits, sign-extended
+constexpr Slot kDistance = {5, 0x10, 1, 1};   // 16 bits, sign-extended, from the next word
+
 struct Row {
   const char* name;
   unsigned long code;
   int count;
-  int p[3];
+  Slot p[3];
 };
 
 // In the order DefineCommands adds them.
 const Row kExpected[] = {
-    {"LW", 0x8C000000, 3, {8, 7, 85}},   {"SW", 0xAC000000, 3, {8, 7, 85}},
-    {"ADDI", 0x2C000000, 3, {8, 7, 85}}, {"SLLI", 0x00000040, 2, {9, 7, 0}},
-    {"SRLI", 0x00000042, 2, {9, 7, 0}},  {"ADD", 0x00000023, 3, {9, 7, 8}},
-    {"SUB", 0x00000022, 3, {9, 7, 8}},   {"AND", 0x00000026, 3, {9, 7, 8}},
-    {"OR", 0x00000025, 3, {9, 7, 8}},    {"XOR", 0x00000024, 3, {9, 7, 8}},
-    {"SGTI", 0x64000000, 3, {8, 7, 85}}, {"SEQI", 0x68000000, 3, {8, 7, 85}},
-    {"SGEI", 0x6C000000, 3, {8, 7, 85}}, {"SLTI", 0x70000000, 3, {8, 7, 85}},
-    {"SNEI", 0x74000000, 3, {8, 7, 85}}, {"SLEI", 0x78000000, 3, {8, 7, 85}},
-    {"BEQZ", 0x10000000, 2, {7, 213, 0}}, {"BNEZ", 0x14000000, 2, {7, 213, 0}},
-    {"JR", 0x58000000, 1, {7, 0, 0}},    {"JALR", 0x5C000000, 1, {7, 0, 0}},
-    {"MOVE", 0x2C000000, 2, {8, 7, 0}},  {"NOP", 0x2C000000, 0, {0, 0, 0}},
+    {"LW", 0x8C000000, 3, {kRdImm, kRs1, kImmediate}},
+    {"SW", 0xAC000000, 3, {kRdImm, kRs1, kImmediate}},
+    {"ADDI", 0x2C000000, 3, {kRdImm, kRs1, kImmediate}},
+    {"SLLI", 0x00000040, 2, {kRdReg, kRs1, kNone}},
+    {"SRLI", 0x00000042, 2, {kRdReg, kRs1, kNone}},
+    {"ADD", 0x00000023, 3, {kRdReg, kRs1, kRdImm}},
+    {"SUB", 0x00000022, 3, {kRdReg, kRs1, kRdImm}},
+    {"AND", 0x00000026, 3, {kRdReg, kRs1, kRdImm}},
+    {"OR", 0x00000025, 3, {kRdReg, kRs1, kRdImm}},
+    {"XOR", 0x00000024, 3, {kRdReg, kRs1, kRdImm}},
+    {"SGTI", 0x64000000, 3, {kRdImm, kRs1, kImmediate}},
+    {"SEQI", 0x68000000, 3, {kRdImm, kRs1, kImmediate}},
+    {"SGEI", 0x6C000000, 3, {kRdImm, kRs1, kImmediate}},
+    {"SLTI", 0x70000000, 3, {kRdImm, kRs1, kImmediate}},
+    {"SNEI", 0x74000000, 3, {kRdImm, kRs1, kImmediate}},
+    {"SLEI", 0x78000000, 3, {kRdImm, kRs1, kImmediate}},
+    {"BEQZ", 0x10000000, 2, {kRs1, kDistance, kNone}},
+    {"BNEZ", 0x14000000, 2, {kRs1, kDistance, kNone}},
+    {"JR", 0x58000000, 1, {kRs1, kNone, kNone}},
+    {"JALR", 0x5C000000, 1, {kRs1, kNone, kNone}},
+    {"MOVE", 0x2C000000, 2, {kRdImm, kRs1, kNone}},
+    {"NOP", 0x2C000000, 0, {kNone, kNone, kNone}},
 };
 constexpr int kRows = sizeof kExpected / sizeof kExpected[0];
-
-int Art(int d) { return d & 0xF; }
 
 TEST_F(BefehlTable, HoldsEveryRowInReverseOrderOfDefinition) {
   ASSERT_EQ(befehl_liste.anzahl, 22);
@@ -53,11 +76,11 @@ TEST_F(BefehlTable, HoldsEveryRowInReverseOrderOfDefinition) {
     EXPECT_EQ(stored.GetHexCode(), row.code);
     EXPECT_EQ(stored.GetParaZahl(), row.count);
     for (int slot = 0; slot < kMaxBefehlParams; ++slot) {
-      int d = slot < 3 ? row.p[slot] : 0;
-      EXPECT_EQ(stored.GetArt(slot), Art(d)) << "slot " << slot;
-      EXPECT_EQ(stored.GetSize(slot), d & 0x30) << "slot " << slot;
-      EXPECT_EQ(stored.GetSigned(slot), (d >> 6) & 1) << "slot " << slot;
-      EXPECT_EQ(stored.GetRelativ(slot), (d >> 7) & 1) << "slot " << slot;
+      const Slot& expected = slot < 3 ? row.p[slot] : kNone;
+      EXPECT_EQ(stored.GetArt(slot), expected.art) << "slot " << slot;
+      EXPECT_EQ(stored.GetSize(slot), expected.size) << "slot " << slot;
+      EXPECT_EQ(stored.GetSigned(slot), expected.sign) << "slot " << slot;
+      EXPECT_EQ(stored.GetRelativ(slot), expected.relative) << "slot " << slot;
     }
   }
   EXPECT_STREQ(befehl_liste[0].GetName(), "NOP");

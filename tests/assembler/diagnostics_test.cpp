@@ -94,6 +94,12 @@ TEST(Diagnostics, WarningsGoToStandardErrorOnlyWhenSwitchedOn) {
        "Line 6: Distance 36864 to label 'far' does not fit into 16 bits; the jump misses the "
        "label.\n",
        36864},
+      {22, "40000", 6,
+       "Line 6: Value 40000 of '40000' is stored as 0x9C40 and reads back as -25536.\n", 40000},
+      {22, "top", 7, "Line 7: Value 65535 of 'top' is stored as 0xFFFF and reads back as -1.\n",
+       65535},
+      {22, "edge", 8,
+       "Line 8: Value 32768 of 'edge' is stored as 0x8000 and reads back as -32768.\n", 32768},
   };
   for (const auto& c : cases) {
     for (int warning_on : {1, 0}) {

@@ -4,9 +4,11 @@
 // be written. Each row checks the exit status, the exact standard output
 // and standard error, and every file before and after the run.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +35,11 @@ const std::map<std::string, std::string> kFiles = {
     {"cut.s", "        NOP\n        ADD R1 R2"},
     {"old.cod", "an earlier code file\n"},
     {"old.txt", "an earlier listing\n"},
+    {"main.s", " PC = 0\n#include part.s\n#include folder/lib.s\n NOP\n"},
+    {"part.s", " ADD R1 R2 R3\n"},
+    {"folder/lib.s", "#include deep.s\n"},
+    {"folder/deep.s", " DC 7\n"},
+    {"late.s", " PC = 0\n#include part.s\n FOO\n"},
 };
 
 const std::string kUsage = msg::kUsage;
@@ -63,14 +70,34 @@ class AssemblerSlips : public ::testing::Test {
   void PrepareFiles() {
     testsupport::RemoveTree(dir_);
     ASSERT_EQ(mkdir(dir_.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(Path("folder").c_str(), 0700), 0);
     for (const auto& file : kFiles) testsupport::WriteFileBytes(Path(file.first), file.second);
     ASSERT_EQ(symlink("prog.s", Path("link.s").c_str()), 0);
     ASSERT_EQ(link(Path("prog.s").c_str(), Path("hard.s").c_str()), 0);
-    ASSERT_EQ(mkdir(Path("folder").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("part.s", Path("partlink.s").c_str()), 0);
+    ASSERT_EQ(symlink("new.cod", Path("dangling").c_str()), 0);
   }
 
   testsupport::RunResult Morwen(const std::vector<std::string>& args) const {
     return morwenrun::RunMorwenIn(dir_, args);
+  }
+
+  // The run with fclose failing for the files whose path holds `name`.
+  testsupport::RunResult MorwenWithFailingClose(const std::string& name,
+                                                const std::vector<std::string>& args) const {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::vector<std::string> line = {
+        "/usr/bin/env", std::string("LD_PRELOAD=") + FAIL_CLOSE_SHIM, "FAIL_CLOSE_OF=" + name,
+        // The sanitizers' runtime does not come first when another library
+        // is preloaded; it works all the same.
+        std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+            "verify_asan_link_order=0",
+        MORWEN_BIN};
+    line.insert(line.end(), args.begin(), args.end());
+    testsupport::RunOptions options;
+    options.cwd = dir_;
+    options.input_from_null = true;
+    return testsupport::Run(line, options);
   }
 
   void ExpectRun(const SlipCase& c) {
@@ -97,6 +124,22 @@ class AssemblerSlips : public ::testing::Test {
       EXPECT_EQ(ReadFileBytes(Path(name)), "") << name;
     }
     for (const std::string& name : c.written) EXPECT_NE(ReadFileBytes(Path(name)), "") << name;
+    // Outputs are written under temporary names; none stays behind.
+    for (const char* folder : {".", "folder"})
+      for (const std::string& name : NamesIn(Path(folder)))
+        EXPECT_NE(name[0], '.') << "left behind: " << folder << "/" << name;
+  }
+
+  static std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* listing = opendir(folder.c_str())) {
+      while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+      }
+      closedir(listing);
+    }
+    return names;
   }
 
   std::string dir_;
@@ -155,11 +198,59 @@ TEST_F(AssemblerSlips, EachSlipEndsWithItsStatusAndLosesNoData) {
        kStart + "\nError number 11 occured!\nLine 2: End of line before all arguments of "
                 "instruction 'ADD' have been read.\n",
        "", {}, {"out.cod"}},
+      // No file that is read is ever destroyed: an output that is an
+      // included file is refused when the include is reached, before any
+      // output has replaced a file.
+      {"dump is an included file", {"-d", "part.s", "main.s", "out.cod"}, 10, "",
+       "Cannot write part.s: it is an included file !\n", {"out.cod"}},
+      {"code file is an included file", {"-l", "new.txt", "main.s", "part.s"}, 10, "",
+       "Cannot write part.s: it is an included file !\n", {"new.txt"}},
+      {"label list is an included file, through a link", {"-l", "partlink.s", "main.s", "old.cod"},
+       10, "", "Cannot write partlink.s: it is an included file !\n"},
+      {"an include of an include, found beside its includer",
+       {"-d", "folder/deep.s", "main.s", "old.cod"}, 10, "",
+       "Cannot write folder/deep.s: it is an included file !\n"},
+      {"an included file, verbose", {"-v", "main.s", "./part.s"}, 10, kStart,
+       "Cannot write ./part.s: it is an included file !\n"},
+      {"an error after the include: the included file stays",
+       {"-d", "dump.txt", "late.s", "out.cod"},
+       14, "", "", {}, {"dump.txt", "out.cod"}},
+      {"a listing through a dangling link to the code file",
+       {"-l", "dangling", "prog.s", "new.cod"},
+       10, "", "Cannot write dangling: it is the code file !\n", {"new.cod"}},
+      {"a code file through a dangling link", {"-d", "new.cod", "prog.s", "dangling"}, 10, "",
+       "Cannot write new.cod: it is the code file !\n", {"new.cod"}},
+      {"a program with includes, complete",
+       {"-d", "dump.txt", "-l", "labels.txt", "main.s", "out.cod"},
+       1, "", "", {}, {"labels.txt"}, {"dump.txt", "out.cod"}},
       // A folder is no source.
       {"a folder as input", {"-d", "dump.txt", "folder", "out.cod"}, 10, "",
        "Cannot open folder !\n", {"dump.txt", "out.cod"}},
   };
   for (const SlipCase& c : cases) ExpectRun(c);
+}
+
+// Written under a temporary name and moved into place, an output still
+// lands where its name leads and keeps the permissions the file had.
+TEST_F(AssemblerSlips, AnOutputReplacesItsFileWhereItsNameLeads) {
+  PrepareFiles();
+  ASSERT_EQ(symlink("old.cod", Path("code.lnk").c_str()), 0);
+  ASSERT_EQ(chmod(Path("old.cod").c_str(), 0640), 0);
+  auto run = Morwen({"-l", "folder/../labels.txt", "prog.s", "code.lnk"});
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  struct stat status;
+  ASSERT_EQ(lstat(Path("code.lnk").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  ASSERT_EQ(stat(Path("old.cod").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadFileBytes(Path("old.cod")).rfind(".CODE\n", 0), 0u);
+  EXPECT_NE(ReadFileBytes(Path("labels.txt")).find("loop"), std::string::npos);
+  // A dangling link makes the file it leads to, as writing through it does.
+  run = Morwen({"prog.s", "dangling"});
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  ASSERT_EQ(lstat(Path("dangling").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_EQ(ReadFileBytes(Path("new.cod")), ReadFileBytes(Path("old.cod")));
 }
 
 // Every output that cannot be written ends the run with status 10 and the
@@ -179,6 +270,33 @@ TEST_F(AssemblerSlips, AnOutputThatCannotBeWrittenEndsWithTen) {
        kLexed + "Outputting the labels before translation starts.\n", kFull, {}, {"out.cod"}},
   };
   for (const SlipCase& c : cases) ExpectRun(c);
+}
+
+// A file system may take every byte and report the failure only when the
+// file is closed: the run must fail then too, and never say it finished.
+TEST_F(AssemblerSlips, AnOutputWhoseCloseFailsEndsWithTen) {
+  const struct {
+    const char* what;
+    std::string failing;  // the output whose close fails
+    std::vector<std::string> args;
+  } cases[] = {
+      {"code file", "out.cod", {"-v", "prog.s", "out.cod"}},
+      {"dump", "dump.txt", {"-v", "-d", "dump.txt", "-l", "labels.txt", "prog.s", "out.cod"}},
+      {"label list", "labels.txt",
+       {"-v", "-d", "dump.txt", "-l", "labels.txt", "prog.s", "out.cod"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrepareFiles();
+    const auto control = MorwenWithFailingClose("no such file", c.args);
+    EXPECT_EQ(control.exit_code, 1) << control.err;
+    EXPECT_NE(control.out.find("Finished!"), std::string::npos);
+    const auto run = MorwenWithFailingClose(c.failing, c.args);
+    EXPECT_EQ(run.exit_code, 10);
+    EXPECT_EQ(run.err, "Cannot write " + c.failing + " !\n");
+    EXPECT_EQ(run.out.find("Finished!"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadFileBytes(Path("prog.s")), kProgram);
+  }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ const std::string kUsage =
     "   [-e]          Messages with <file>:<line>: on standard error\n"
     "   [-w]          Show warnings\n"
     "   [-I <dir>]    Look for includes in <dir> too\n"
+    "   [-z]          Exit status 0 when the run is complete\n"
     "\n";
 const std::string kMissing = "\nError: Missing arguments!\n\n" + kUsage;
 const std::string kUnknown = "\nError: Unknown option!\n\n" + kUsage;
@@ -93,6 +94,38 @@ TEST_F(Driver, ACompleteRunExitsWithOneAndPrintsNothingWithoutVerbose) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
   EXPECT_NE(ReadFileBytes(Path("out.cod")), "");
+}
+
+// -z changes the status of a complete run only, so that a shell's && and
+// make take the run for a success; every other status stays.
+TEST_F(Driver, WithZAcompleteRunExitsWithZeroAndEveryOtherStatusStays) {
+  WriteFileBytes(Path("typo.s"), " PC = 0\n FOO\n");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  } cases[] = {
+      {{"-z", "prog.s", "out.cod"}, 0, ""},
+      {{"-vz", "prog.s", "out.cod"}, 0,
+       "Defining instructions...\nLexer is working...\nLexer done.\nTranslation running...\n"
+       "Outputting the code...\nFinished!\n"},
+      {{"-z", "-e", "-d", "dump.txt", "prog.s", "out.cod"}, 0, ""},
+      {{"-z", "typo.s", "out.cod"}, 14, ""},
+      {{"-z", "missing.s", "out.cod"}, 10, ""},
+      {{"-z", "-h"}, 0, kUsage},
+      {{"-z", "prog.s"}, 0, kMissing},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const std::string& arg : c.args) line += " " + arg;
+    SCOPED_TRACE("morwen" + line);
+    auto result = Morwen(c.args);
+    EXPECT_EQ(result.exit_code, c.status);
+    EXPECT_EQ(result.out, c.out);
+  }
+  ASSERT_EQ(Morwen({"-z", "prog.s", "z.cod"}).exit_code, 0);
+  ASSERT_EQ(Morwen({"prog.s", "plain.cod"}).exit_code, 1);
+  EXPECT_EQ(ReadFileBytes(Path("z.cod")), ReadFileBytes(Path("plain.cod")));
 }
 
 TEST_F(Driver, VerboseRunsReportTheirPhasesInOrder) {

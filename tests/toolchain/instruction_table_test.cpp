@@ -1,68 +1,17 @@
-// The README's table of instructions, row by row, through both programs:
-// each instruction is assembled after two that set R1 = 5 and R2 = -3,
-// its word is read from the code file, and the program is run in the
-// simulator, whose last screen must show the result and the bus accesses.
+// What each instruction does, through both programs: each row of the shared
+// table (instruction_cases.h) is assembled after two instructions that set
+// R1 = 5 and R2 = -3, its word is read from the code file, and the program
+// is run in the simulator, whose last screen must show the result and the
+// bus accesses.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
-#include <vector>
 
+#include "instruction_cases.h"
 #include "run_process.h"
 
 namespace {
-
-const char kPreamble[] =
-    "        PC = 0\n"
-    "        ADDI R1 R0 5\n"
-    "        ADDI R2 R0 -3\n";
-const char kData[] =
-    "        PC = 0x20\n"
-    "word:   DC 0x1234\n";
-
-struct InstructionCase {
-  const char* source;  // after the preamble
-  const char* word;    // the code file line of the instruction under test
-  int steps;
-  std::vector<std::string> shown;  // texts on the last screen
-  const char* dump = "";           // where the memory window starts, when it matters
-  int address = 2;                 // of the instruction under test
-};
-
-const InstructionCase kCases[] = {
-    {"LW R3 R0 word", "0x8C030020", 3, {"R03 = $00001234", "Bus XSes: 4 "}},
-    {"LW R0 R0 word", "0x8C000020", 3, {"R00 = $00000000", "Bus XSes: 4 "}},
-    {"SW R1 R0 0x30", "0xAC010030", 3, {"$00000030: $00000005 $ffffffff", "Bus XSes: 4 "}, "$30"},
-    {"ADDI R3 R1 -7", "0x2C23FFF9", 3, {"R03 = $fffffffe", "Bus XSes: 3 "}},
-    {"ADDI R3 R0 40000", "0x2C039C40", 3, {"R03 = $ffff9c40"}},
-    {"ADDI R3 R0 0x12345", "0x2C032345", 3, {"R03 = $00002345"}},
-    {"SGTI R3 R1 4", "0x64230004", 3, {"R03 = $00000001"}},
-    {"SEQI R3 R1 5", "0x68230005", 3, {"R03 = $00000001"}},
-    {"SGEI R3 R2 -3", "0x6C43FFFD", 3, {"R03 = $00000001"}},
-    {"SLTI R3 R2 0", "0x70430000", 3, {"R03 = $00000001"}},  // signed: -3 < 0
-    {"SNEI R3 R1 5", "0x74230005", 3, {"R03 = $00000000"}},
-    {"SLEI R3 R1 4", "0x78230004", 3, {"R03 = $00000000"}},
-    {"BEQZ R0 skip\n ADDI R3 R0 1\nskip: ADDI R4 R0 1", "0x10000001", 4,
-     {"R03 = $00000000", "R04 = $00000001", "Bus XSes: 4 "}},
-    {"BNEZ R1 skip\n ADDI R3 R0 1\nskip: ADDI R4 R0 1", "0x14200001", 4,
-     {"R03 = $00000000", "R04 = $00000001"}},
-    {"BNEZ R1 1\n ADDI R3 R0 1\n ADDI R4 R0 1", "0x14200001", 4,
-     {"R03 = $00000000", "R04 = $00000001"}},  // a number is the distance
-    {"ADDI R5 R0 there\n JR R5\n ADDI R3 R0 1\nthere: ADDI R4 R0 1", "0x58A00000", 5,
-     {"R03 = $00000000", "R04 = $00000001", "Bus XSes: 5 "}, "", 3},
-    {"ADDI R5 R0 sub\n JALR R5\n ADDI R3 R0 1\nsub: ADDI R4 R0 1", "0x5CA00000", 5,
-     {"R31 = $00000004", "R03 = $00000000", "R04 = $00000001"}, "", 3},
-    {"SLLI R3 R1", "0x00201840", 3, {"R03 = $0000000a"}},
-    {"SRLI R3 R2", "0x00401842", 3, {"R03 = $7ffffffe"}},
-    {"ADD R3 R1 R2", "0x00221823", 3, {"R03 = $00000002", "Bus XSes: 3 "}},
-    {"SUB R3 R1 R2", "0x00221822", 3, {"R03 = $00000008"}},
-    {"AND R3 R1 R2", "0x00221826", 3, {"R03 = $00000005"}},
-    {"OR R3 R1 R2", "0x00221825", 3, {"R03 = $fffffffd"}},
-    {"XOR R3 R1 R2", "0x00221824", 3, {"R03 = $fffffff8"}},
-    {"MOVE R3 R1", "0x2C230000", 3, {"R03 = $00000005"}},
-    {"NOP", "0x2C000000", 3, {"R03 = $00000000", "Bus XSes: 3 "}},
-    {"ADD R0 R1 R1", "0x00210023", 3, {"R00 = $00000000"}},
-};
 
 // The word at `address` of a code file whose first section starts at 0:
 // the keyword, the start address and the count come before the words.
@@ -105,14 +54,20 @@ class InstructionTable : public ::testing::Test {
   std::string dir_;
 };
 
-TEST_F(InstructionTable, EachRowDoesWhatTheReadmeSays) {
-  for (const InstructionCase& c : kCases) {
-    SCOPED_TRACE(c.source);
-    const std::string program = std::string(kPreamble) + " " + c.source + "\nhalt: BEQZ R0 halt\n";
-    const std::string code = Assemble(program + kData);
-    EXPECT_EQ(WordAt(code, c.address), c.word);
-    const std::string screen = Simulate(c.steps, c.dump);
-    for (const std::string& text : c.shown) EXPECT_NE(screen.find(text), std::string::npos) << text;
+TEST_F(InstructionTable, EachInstructionDoesWhatItsRowSays) {
+  using instructioncases::kData;
+  using instructioncases::kPreamble;
+  for (const instructioncases::Instruction& row : instructioncases::Instructions()) {
+    for (const instructioncases::Behaviour& c : row.behaviours) {
+      SCOPED_TRACE(c.source);
+      const std::string program =
+          std::string(kPreamble) + " " + c.source + "\nhalt: BEQZ R0 halt\n";
+      const std::string code = Assemble(program + kData);
+      EXPECT_EQ(WordAt(code, c.address), c.word);
+      const std::string screen = Simulate(c.steps, c.dump);
+      for (const std::string& text : c.shown)
+        EXPECT_NE(screen.find(text), std::string::npos) << text;
+    }
   }
 }
 

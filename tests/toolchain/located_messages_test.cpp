@@ -88,11 +88,16 @@ TEST_F(Located, EveryErrorNamesTheFileAndLineOfItsStatement) {
        {{"prog.s", " PC = 0\nMA LOOP (0)\n NOP\n LOOP\nME\n"}},
        13,
        "prog.s:4: error 13: Line 4: Macro 'LOOP' calls itself, so it can never be expanded.\n"},
-      {"the main source ends inside a definition: its end is named",
-       {{"prog.s", "MA X (0)\n NOP\n"}},
+      {"the main source ends inside a definition: its header is named",
+       {{"prog.s", "* x\nMA X (0)\n NOP\n"}},
        10,
-       "prog.s:3: error 10: Line 3: Expected end of file, but a the definition of macro ' X' is "
+       "prog.s:2: error 10: Line 4: Expected end of file, but a the definition of macro ' X' is "
        "not finished.\n"},
+      {"a definition left open after an include: the header's own line",
+       {{"prog.s", " PC = 0\n#include part.s\nMA\n OPEN (0)\n NOP\n"}, {"part.s", " NOP\n NOP\n"}},
+       10,
+       "prog.s:3: error 10: Line 7: Expected end of file, but a the definition of macro ' OPEN' "
+       "is not finished.\n"},
       {"the main source ends while a statement waits: where it begins (11)",
        {{"prog.s", " PC = 0\n NOP\n ADD R1\n   R2\n"}},
        11,
@@ -149,6 +154,34 @@ TEST_F(Located, EveryErrorNamesTheFileAndLineOfItsStatement) {
        105,
        "prog.s:2: error 105: Wrong argument!   In MAIN no instructions with replacable arguments "
        "are allowed. This is not allowed: 'Rx' !\n"},
+      {"a value of PC continued on the next line (4): where the statement begins",
+       {{"prog.s", " NOP\n PC =\n   xyz\n"}},
+       4,
+       "prog.s:2: error 4: Line 3: Argument of wrong type or undefined constant: 'xyz'\n"},
+      {"a constant's value continued on the next line (4)",
+       {{"prog.s", " PC = 0\nsize: =\n  unknown\n"}},
+       4,
+       "prog.s:2: error 4: Line 3: Argument of wrong type or undefined constant: 'unknown'\n"},
+      {"a comment among an instruction's arguments (3)",
+       {{"prog.s", " PC = 0\n ADD R1 R2\n * the third is missing\n"}},
+       3,
+       "prog.s:2: error 3: Line 3: Instruction has the following wrong argument: '*'.\n"},
+      {"a one-letter include name on the next line (3)",
+       {{"prog.s", " PC = 0\n#include\n x\n"}},
+       3,
+       "prog.s:2: error 3: Line 3: Instruction has the following wrong argument: 'x'.\n"},
+      {"a macro header continued on the next line (5)",
+       {{"prog.s", "MA TWICE (0)\nME\nMA TWICE\n  (0)\nME\n"}},
+       5,
+       "prog.s:3: error 5: Line 4: Redefinition of macro 'TWICE'.\n"},
+      {"an include name on the next line (6)",
+       {{"prog.s", " PC = 0\n#include\n  nothere.s\n"}},
+       6,
+       "prog.s:2: error 6: Line 3: Includefile 'nothere.s' could not be opened for reading.\n"},
+      {"an include name on the next line in an included file (6)",
+       {{"prog.s", " PC = 0\n#include part.s\n"}, {"part.s", " NOP\n#include\n  nothere.s\n"}},
+       6,
+       "part.s:2: error 6: Line 4: Includefile 'nothere.s' could not be opened for reading.\n"},
       {"a label line that the statement took: where the statement stands",
        {{"prog.s", " PC = 0\nhere:\n\n ADDI R1 R0 nowhere\n"}},
        105,
@@ -214,6 +247,71 @@ TEST_F(Located, TheNewOptionsLeaveCodeFileDumpAndLabelListAsTheyWere) {
   }
 }
 
+// Operands written with commas make one word of "R1,R0,5", and the error
+// comes later, often about another word: with -e a note points at the comma.
+TEST_F(Located, AnErrorAfterOperandsWithCommasGetsANoteAtTheComma) {
+  const std::string kNote = ": note: operands are separated by blanks, not commas\n";
+  const struct {
+    const char* what;
+    Files files;
+    int status;
+    std::string err;  // with -e
+  } cases[] = {
+      {"the next line's words complete the instruction",
+       {{"prog.s", " PC = 0\n ADDI R1,R0,5\n ADD R1 R2 R3\n"}},
+       14,
+       "prog.s:3: error 1: Line 3: String 'R2' has not been found, but is requested.\n"
+       "prog.s:2" + kNote},
+      {"the source ends before the instruction has its words",
+       {{"prog.s", " PC = 0\n NOP\n ADDI R1,R0,5\n"}},
+       11,
+       "prog.s:3: error 11: Line 3: End of line before all arguments of instruction 'ADDI' have "
+       "been read.\n"
+       "prog.s:3" + kNote},
+      {"the comma on a continuation line, found while translating",
+       {{"prog.s", " PC = 0\nloop: NOP\n BNEZ R1\n   loop,\n"}},
+       105,
+       "prog.s:3: error 105: Wrong argument!   In MAIN no instructions with replacable arguments "
+       "are allowed. This is not allowed: 'loop,' !\n"
+       "prog.s:4" + kNote},
+      {"in an included file",
+       {{"prog.s", " PC = 0\n#include part.s\n"}, {"part.s", " NOP\n SUB R1,R2,R3\n"}},
+       11,
+       "part.s:2: error 11: Line 3: End of line before all arguments of instruction 'SUB' have "
+       "been read.\n"
+       "part.s:2" + kNote},
+      {"in a macro: after the notes of the calls",
+       {{"prog.s", "MA SET (1)\n ADDI $1,R0,5 R0 1\nME\n PC = 0\n SET R1\n"}},
+       104,
+       "prog.s:2: error 104: Wrong argument!   During translation of a block the argument "
+       "'$1,R0,5'  is unknown in line 0!\n"
+       "prog.s:5: note: in the expansion of macro 'SET' called here\n"
+       "prog.s:2" + kNote},
+      {"no note for a statement two instructions later",
+       {{"prog.s", " PC = 0\n ADD R1,R2 R2 R3\n NOP\n FOO\n"}},
+       14,
+       "prog.s:4: error 1: Line 4: String 'FOO' has not been found, but is requested.\n"},
+      {"no note without a comma",
+       {{"prog.s", " PC = 0\n ADDI R1 R0\n"}},
+       11,
+       "prog.s:2: error 11: Line 2: End of line before all arguments of instruction 'ADDI' have "
+       "been read.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(c.files);
+    const auto located = Morwen({"-e", "prog.s", "prog.cod"});
+    EXPECT_EQ(located.exit_code, c.status);
+    EXPECT_EQ(located.out, "");
+    EXPECT_EQ(located.err, c.err);
+    // Without -e nothing is added to what -v prints.
+    const auto verbose = Morwen({"-v", "prog.s", "prog.cod"});
+    EXPECT_EQ(verbose.exit_code, c.status);
+    EXPECT_EQ(verbose.err, "");
+    EXPECT_EQ(verbose.out.find("commas"), std::string::npos);
+  }
+}
+
 // ---- Warnings -------------------------------------------------------------
 
 TEST_F(Located, WarningsAppearWithTheirSwitchInTheirTwoForms) {
@@ -241,9 +339,38 @@ TEST_F(Located, WarningsAppearWithTheirSwitchInTheirTwoForms) {
        "Line 2: Value -32769 of '-32769' does not fit into 16 bits; 0x7FFF is kept.\n",
        "prog.s:2: warning 20: Line 2: Value -32769 of '-32769' does not fit into 16 bits; 0x7FFF "
        "is kept.\n"},
-      {"the edges of both ranges fit",
+      {"the edges of both ranges fit, but 65535 reads back as -1",
        " PC = 0\n ADDI R1 R0 -32768\n ADDI R1 R0 32767\n ADDI R1 R0 65535\n ADDI R1 R0 0\n",
+       "\nWarning number 22 occured:\n"
+       "Line 4: Value 65535 of '65535' is stored as 0xFFFF and reads back as -1.\n",
+       "prog.s:4: warning 22: Line 4: Value 65535 of '65535' is stored as 0xFFFF and reads back "
+       "as -1.\n"},
+      {"a value that the processor sign-extends",
+       " PC = 0\n ADDI R1 R0 40000\n",
+       "\nWarning number 22 occured:\n"
+       "Line 2: Value 40000 of '40000' is stored as 0x9C40 and reads back as -25536.\n",
+       "prog.s:2: warning 22: Line 2: Value 40000 of '40000' is stored as 0x9C40 and reads back "
+       "as -25536.\n"},
+      {"an offset and a compare, a label and the lowest such value",
+       "far: = 0x8000\n PC = 0\n LW R1 R2 far\n SLTI R3 R1 0xFFFE\n SW R1 R2 0x7FFF\n",
+       "\nWarning number 22 occured:\n"
+       "Line 3: Value 32768 of 'far' is stored as 0x8000 and reads back as -32768.\n"
+       "\nWarning number 22 occured:\n"
+       "Line 4: Value 65534 of '0xFFFE' is stored as 0xFFFE and reads back as -2.\n",
+       "prog.s:3: warning 22: Line 3: Value 32768 of 'far' is stored as 0x8000 and reads back as "
+       "-32768.\n"
+       "prog.s:4: warning 22: Line 4: Value 65534 of '0xFFFE' is stored as 0xFFFE and reads back "
+       "as -2.\n"},
+      {"a distance and values outside the 16 bits are no such value",
+       " PC = 0\n BNEZ R1 40000\n ADDI R1 R0 -25536\n ADDI R1 R0 0xFFFF9C40\n",
        "", ""},
+      {"a macro's value warns for each call, with its call",
+       "MA SET (1)\n ADDI $1 R0 50000\nME\n PC = 0\n SET R1\n",
+       "\nWarning number 22 occured:\n"
+       "Line 2: Value 50000 of '50000' is stored as 0xC350 and reads back as -15536.\n",
+       "prog.s:2: warning 22: Line 2: Value 50000 of '50000' is stored as 0xC350 and reads back "
+       "as -15536.\n"
+       "prog.s:5: note: in the expansion of macro 'SET' called here\n"},
       {"a branch to a label too far ahead",
        " PC = 0\n BEQZ R0 far\n PC = 0x9001\nfar: NOP\n",
        "\nWarning number 21 occured:\n"

@@ -1,7 +1,8 @@
 // From source to simulation: each example is assembled by morwen, loaded by
 // tirrel through a pipe, run, and its result read from the final screen's
-// registers and memory window; and every row of the instruction table is
-// assembled on its own line and read back from the simulator's disassembly.
+// registers and memory window; and every row of the shared instruction
+// table (instruction_cases.h) is assembled on its own line and read back
+// from the simulator's disassembly.
 #include <gtest/gtest.h>
 #include <strings.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "instruction_cases.h"
 #include "model/befehl.h"
 #include "run_process.h"
 
@@ -112,39 +114,6 @@ TEST_F(RoundTrip, EachMacroCallWorksOnItsOwnParameters) {
   EXPECT_EQ(RegisterOnLastScreen(screens, "R03"), "$fffffff8");
 }
 
-// One line of each mnemonic, with registers and values that differ in every
-// field, so that a field in the wrong place or of the wrong width shows.
-struct MnemonicCase {
-  const char* line;
-  const char* word;         // the code file's word for it
-  const char* disassembly;  // as the simulator shows it at the PC
-};
-
-const MnemonicCase kMnemonicCases[] = {
-    {"LW R1 R2 -8", "0x8C41FFF8", "lw     R1,R2,$fff8"},
-    {"SW R4 R5 0x7FFF", "0xACA47FFF", "sw     R4,R5,$7fff"},
-    {"ADDI R6 R7 -1", "0x2CE6FFFF", "addi   R6,R7,$ffff"},
-    {"SLLI R8 R9", "0x01204040", "slli   R8,R9"},
-    {"SRLI R10 R11", "0x01605042", "srli   R10,R11"},
-    {"ADD R3 R1 R2", "0x00221823", "add    R3,R1,R2"},
-    {"SUB R12 R13 R14", "0x01AE6022", "sub    R12,R13,R14"},
-    {"AND R15 R16 R17", "0x02117826", "and    R15,R16,R17"},
-    {"OR R18 R19 R20", "0x02749025", "or     R18,R19,R20"},
-    {"XOR R21 R22 R23", "0x02D7A824", "xor    R21,R22,R23"},
-    {"SGTI R24 R25 5", "0x67380005", "sgti   R24,R25,$5"},
-    {"SEQI R26 R27 -5", "0x6B7AFFFB", "seqi   R26,R27,$fffb"},
-    {"SGEI R28 R29 0x1234", "0x6FBC1234", "sgei   R28,R29,$1234"},
-    {"SLTI R30 R31 1", "0x73FE0001", "slti   R30,R31,$1"},
-    {"SNEI R1 R0 -32768", "0x74018000", "snei   R1,R0,$8000"},
-    {"SLEI R2 R3 32767", "0x78627FFF", "slei   R2,R3,$7fff"},
-    {"BEQZ R4 -3", "0x1080FFFD", "beqz   R4,$fffd"},
-    {"BNEZ R5 7", "0x14A00007", "bnez   R5,$7"},
-    {"JR R31", "0x5BE00000", "jr     R31"},
-    {"JALR R6", "0x5CC00000", "jalr   R6"},
-    {"MOVE R7 R8", "0x2D070000", "addi   R7,R8,$0"},
-    {"NOP", "0x2C000000", "addi   R0,R0,$0"},
-};
-
 // The disassembly in the code window's row of the PC at address 0 on the
 // first screen, without the register column beside it.
 std::string DisassemblyAtZero(const std::string& screens) {
@@ -156,8 +125,11 @@ std::string DisassemblyAtZero(const std::string& screens) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
+// One line of each mnemonic, with registers and values that differ in every
+// field, so that a field in the wrong place or of the wrong width shows.
 TEST_F(RoundTrip, EveryMnemonicComesBackFromTheDisassembler) {
-  for (const MnemonicCase& c : kMnemonicCases) {
+  for (const instructioncases::Instruction& row : instructioncases::Instructions()) {
+    const instructioncases::Encoding& c = row.encoding;
     SCOPED_TRACE(c.line);
     WriteFileBytes(scratch_ + "/one.s", std::string("        PC = 0\n        ") + c.line + "\n");
     const std::string code_file = Assemble(scratch_, "one.s");
@@ -173,19 +145,24 @@ TEST_F(RoundTrip, EveryMnemonicComesBackFromTheDisassembler) {
   }
 }
 
-// A row added to the instruction table needs a line above.
+// A row added to the assembler's instruction table needs a row of the
+// shared table, which both end-to-end tables read.
 TEST(RoundTripTable, CoversEveryRowOfTheInstructionTable) {
   if (befehl_liste.anzahl == 0) DefineCommands();
-  ASSERT_EQ(static_cast<std::size_t>(befehl_liste.anzahl), std::size(kMnemonicCases));
+  const auto& rows = instructioncases::Instructions();
+  ASSERT_EQ(static_cast<std::size_t>(befehl_liste.anzahl), rows.size());
   for (int i = 0; i < befehl_liste.anzahl; ++i) {
     const std::string name = befehl_liste[i].GetName();
     SCOPED_TRACE(name);
-    bool found = false;
-    for (const MnemonicCase& c : kMnemonicCases) {
-      const std::string line = c.line;
-      found = found || strcasecmp(line.substr(0, line.find(' ')).c_str(), name.c_str()) == 0;
+    int found = 0;
+    for (const instructioncases::Instruction& row : rows) {
+      if (name != row.mnemonic) continue;
+      ++found;
+      const std::string line = row.encoding.line;
+      EXPECT_EQ(strcasecmp(line.substr(0, line.find(' ')).c_str(), row.mnemonic), 0);
+      EXPECT_FALSE(row.behaviours.empty());
     }
-    EXPECT_TRUE(found);
+    EXPECT_EQ(found, 1);
   }
 }
 
