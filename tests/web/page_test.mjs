@@ -365,6 +365,20 @@ const cases = [
   }],
   ...kBadSources.map((source) => [`a bad source (${source.name}) gets the assembler's own message`,
     () => assembleBadSource(source)]),
+  ['an upload of more than 16 MB is refused and says so', async () => {
+    const before = await storedState();
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'dlx-page-upload-'));
+    const file = path.join(folder, 'huge.s');
+    const size = 16 * 1024 * 1024 + 1;
+    fs.writeFileSync(file, Buffer.alloc(size, '*'));
+    await (await page.$('#upload-input')).uploadFile(file);
+    await page.waitForFunction(() => document.getElementById('notice').textContent.includes('huge.s'), { timeout: 30000 });
+    fs.rmSync(folder, { recursive: true, force: true });
+    const shown = await page.$eval('#notice', (e) => e.textContent);
+    expect(shown === `"huge.s" is ${size} bytes; files of more than 16 MB are not taken.`, `notice: ${shown}`);
+    expect(!(await page.$('button.file[data-name="huge.s"]')), 'huge.s is in the file list');
+    expect(await storedState() === before, 'the refused upload changed the storage');
+  }],
   ['a file that cannot be stored says so on the page', async () => {
     await openFile('mul.s');
     const before = await storedState();
