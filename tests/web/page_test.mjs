@@ -315,7 +315,12 @@ const cases = [
     await page.click('#grade');
     await page.waitForFunction(() => document.getElementById('grade-status').textContent === 'Running…');
     await answersAClick('grade');
+    // An assembly does not wait for the batch run.
+    await page.evaluate(() => (document.getElementById('assemble-status').dataset.status = ''));
+    await page.click('#assemble');
+    await page.waitForFunction(() => document.getElementById('assemble-status').dataset.status !== '');
     expect(await page.$eval('#grade-status', (e) => e.dataset.status) === '', 'the batch run ended too soon to tell');
+    await page.click('[data-tab="grade"]');
     await page.waitForFunction(() => document.getElementById('grade-status').dataset.status, { timeout: 60000 });
     const shown = await page.$eval('#grade-text', (e) => e.textContent);
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'dlx-page-native-'));
