@@ -275,6 +275,18 @@ const cases = [
     await openFile('mul.s');
     await page.waitForFunction(() => document.getElementById('current-name').textContent === 'mul.s', { timeout: 5000 });
     expect((await editorText()).startsWith('* mul.s'), 'mul.s is not in the editor');
+    // The editor takes a keystroke, and its undo.
+    await page.click('.cm-content');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('Home');
+    await page.keyboard.up('Control');
+    await page.keyboard.type('!');
+    await page.waitForFunction(() => window.dlxPage.editor.text().startsWith('!* mul.s'), { timeout: 5000 });
+    await page.keyboard.down('Control');
+    await page.keyboard.press('z');
+    await page.keyboard.up('Control');
+    await page.waitForFunction(() => window.dlxPage.editor.text().startsWith('* mul.s'), { timeout: 5000 });
+    await waitSaved();
     await answersAClick('screen');
     const stillRunning = (screen) => screen.includes('Press any key to stop.') && /Executed: (\d+)/.exec(screen)[1] === '100000';
     expect(stillRunning(running) && stillRunning(await screenText()), `the run ended by itself:\n${await screenText()}`);
