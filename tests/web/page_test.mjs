@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import crypto from 'node:crypto';
 import path from 'node:path';
-import { spawnSync, execFileSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 
@@ -68,7 +68,16 @@ const chooseMain = async (name) => {
   await page.select('#main-source', name);
   await page.waitForSelector(`button.file.main[data-name="${name}"]`);
 };
-const openFile = (name) => page.click(`button.file[data-name="${name}"]`);
+// The list may be drawn anew between finding a button and clicking it.
+const openFile = async (name) => {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await page.click(`button.file[data-name="${name}"]`);
+    } catch (error) {
+      if (attempt === 3 || !/detached/.test(error.message)) throw error;
+    }
+  }
+};
 const startSession = async () => {
   await page.click('#run');
   await waitForScreen('Press Return to continue');
