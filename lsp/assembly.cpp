@@ -14,6 +14,7 @@
 
 #include "front/driver.h"
 #include "front/include_search.h"
+#include "label_list.h"
 #include "lsp_texts.h"
 
 namespace lsp {
@@ -74,11 +75,9 @@ bool SplitLocated(const std::string& line, LocatedLine* out) {
   return false;
 }
 
-}  // namespace
-
-std::vector<AssemblerDiagnostic> ParseLocatedLines(const std::string& text, const std::string& root,
-                                                   const std::string& main_path) {
-  std::vector<AssemblerDiagnostic> result;
+// Calls `take` with each line of `text`, without its line end.
+template <typename Take>
+void ForEachLine(const std::string& text, Take take) {
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
@@ -86,14 +85,24 @@ std::vector<AssemblerDiagnostic> ParseLocatedLines(const std::string& text, cons
     std::string line = text.substr(start, end - start);
     start = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
+    take(line);
+  }
+}
+
+}  // namespace
+
+std::vector<AssemblerDiagnostic> ParseLocatedLines(const std::string& text, const std::string& root,
+                                                   const std::string& main_path) {
+  std::vector<AssemblerDiagnostic> result;
+  ForEachLine(text, [&](const std::string& line) {
+    if (line.empty()) return;
     LocatedLine located;
     if (SplitLocated(line, &located)) {
       if (located.kind == "note") {
         if (!result.empty())
           result.back().notes.push_back(
               {AbsolutePath(root, located.file), static_cast<int>(located.line), located.text});
-        continue;
+        return;
       }
       AssemblerDiagnostic diagnostic;
       diagnostic.path = AbsolutePath(root, located.file);
@@ -110,24 +119,20 @@ std::vector<AssemblerDiagnostic> ParseLocatedLines(const std::string& text, cons
       diagnostic.warning = line.compare(0, 6, "DEBUG:") == 0;
       result.push_back(diagnostic);
     }
-  }
+  });
   return result;
 }
 
 std::map<std::string, std::uint32_t> ParseLabelList(const std::string& text) {
+  namespace list = dlx::label_list;
   std::map<std::string, std::uint32_t> labels;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
-    std::size_t blank = line.find(' ');
-    if (blank == std::string::npos || line.compare(0, 2, "0x") != 0) continue;
-    std::string name = line.substr(blank + 1);
-    if (!name.empty() && name.back() == '\r') name.pop_back();
-    labels[name] = static_cast<std::uint32_t>(std::strtoul(line.c_str() + 2, nullptr, 16));
-  }
+  ForEachLine(text, [&](const std::string& line) {
+    std::string_view address, name;
+    if (!list::SplitLine(line, address, name)) return;
+    if (address.compare(0, sizeof list::kAddressPrefix - 1, list::kAddressPrefix) != 0) return;
+    const std::string digits(address.substr(sizeof list::kAddressPrefix - 1));
+    labels[std::string(name)] = static_cast<std::uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
+  });
   return labels;
 }
 

@@ -192,22 +192,12 @@ class TerminalConsole : public Console {
 
   bool ReadLine(std::string& line) override {
     if (!FlushBeforeRead()) return false;
-    editor_.Clear();
-    for (;;) {
-      if (editor_.InEscape() && !ByteArrivesSoon()) editor_.CancelEscape();
-      int byte = input_.Next();
-      if (byte == kEndOfInput) return false;
-      std::string echo;
-      LineEditor::Result result = editor_.Feed(static_cast<unsigned char>(byte), echo);
-      if (!echo.empty()) {
-        out_write(echo);
-        if (!FlushBeforeRead()) return false;
-      }
-      if (result == LineEditor::Result::kEndOfInput) return false;
-      if (result == LineEditor::Result::kDone) break;
-    }
-    line = editor_.line();
-    return true;
+    return ReadEditedLine(
+        editor_, [this] { return input_.Next(); }, [this] { return ByteArrivesSoon(); },
+        [](const std::string& echo) {
+      out_write(echo);
+      return FlushBeforeRead();
+    }, line);
   }
 
  private:

@@ -64,22 +64,12 @@ class WebConsole : public Console {
 
   bool ReadLine(std::string& line) override {
     if (!FlushBeforeRead()) return false;
-    editor_.Clear();
-    for (;;) {
-      if (editor_.InEscape() && web_keys_waiting() == 0) editor_.CancelEscape();
-      int key = NextKey();
-      if (key == kEndOfInput) return false;
-      std::string echo;
-      LineEditor::Result result = editor_.Feed(static_cast<unsigned char>(key), echo);
-      if (!echo.empty()) {
-        out_write(echo);
-        if (!FlushBeforeRead()) return false;
-      }
-      if (result == LineEditor::Result::kEndOfInput) return false;
-      if (result == LineEditor::Result::kDone) break;
-    }
-    line = editor_.line();
-    return true;
+    return ReadEditedLine(
+        editor_, [] { return NextKey(); }, [] { return web_keys_waiting() != 0; },
+        [](const std::string& echo) {
+      out_write(echo);
+      return FlushBeforeRead();
+    }, line);
   }
 
  private:
