@@ -109,12 +109,18 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 
 # The library dependencies are computed from the binaries when the tool for it
-# is there; without it the package names the two libraries every build needs.
+# is there; without it the package names the libraries the programs were linked against.
 find_program(DLX_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(DLX_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
+  if(DLX_HAVE_STATIC_PIE)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+  elseif(DLX_HAVE_STATIC_CXX_RUNTIME)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
+  else()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
+  endif()
 endif()
 
 # Source packages leave out build folders and version control.

@@ -451,7 +451,7 @@ void StatementWord(const char* word) {
 
 void StatementEnd() {
   ProgZeile& line = akt_block->GetProgZeile(static_cast<int>(akt_block->GetLange() - 1));
-  for (int i = 0; i < arg_list_anzahl; ++i) line.AppendCode(argument[i]);
+  line.AppendCodes(argument, arg_list_anzahl);
   if (!IsKind(akt_block, BlockKind::kCall)) return;
   pc += MacroLength(*FindMakro(akt_befehl_name));
   OpenBlock(kKindProgram, static_cast<long>(pc), 0, false);

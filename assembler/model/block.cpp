@@ -2,9 +2,26 @@
 
 #include <cstring>
 
+#include "model/block_kind.h"
+
+namespace {
+
+// The kinds that every source uses again and again point to their static
+// texts; only the kinds of calls, which name a macro, are stored.
+void SetKind(TextField<kArtWidth>& field, const char* art) {
+  const char* constant = art ? KindConstant(art) : nullptr;
+  if (constant) {
+    field.SetConstant(constant);
+  } else {
+    field.Set(art);
+  }
+}
+
+}  // namespace
+
 Block::Block(long adresse, long lange, const char* art)
     : Adresse(static_cast<std::int32_t>(adresse)), Lange(static_cast<std::int32_t>(lange)) {
-  CopyText(Art, kArtWidth, art);
+  SetKind(Art, art);
 }
 
 int Block::AppendProgZeile(ProgZeile line) {
@@ -48,8 +65,8 @@ long Block::SetLange(long lange) { return Lange = static_cast<std::int32_t>(lang
 long Block::SetAdresse(long adresse) { return Adresse = static_cast<std::int32_t>(adresse); }
 
 const char* Block::SetArt(const char* art) {
-  CopyText(Art, kArtWidth, art);
-  return Art;
+  SetKind(Art, art);
+  return Art.Get();
 }
 
 int Block::GetUbersetzt() {
@@ -61,7 +78,7 @@ int Block::GetUbersetzt() {
 }
 
 int Block::operator==(const Block& other) const {
-  return std::strcmp(Art, other.Art) == 0 && Adresse == other.Adresse && Lange == other.Lange &&
+  return std::strcmp(Art.Get(), other.Art.Get()) == 0 && Adresse == other.Adresse && Lange == other.Lange &&
          ProgZeileListe == other.ProgZeileListe;
 }
 

@@ -30,7 +30,7 @@ class Block {
   long SetLange(long lange);
   long GetAdresse() const { return Adresse; }
   long SetAdresse(long adresse);
-  const char* GetArt() const { return Art; }
+  const char* GetArt() const { return Art.Get(); }
   const char* SetArt(const char* art);
 
   /// The macro call whose expansion brought the block in (numbered by
@@ -46,7 +46,7 @@ class Block {
   friend std::ostream& operator<<(std::ostream& out, const Block& block);
 
  private:
-  char Art[kArtWidth + 1];
+  TextField<kArtWidth> Art;
   std::int32_t Adresse;
   std::int32_t Lange;
   Liste<ProgZeile> ProgZeileListe;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 
 constexpr char kKindProgram[] = "Prg";
 constexpr char kKindReserve[] = "DS";
@@ -35,6 +36,13 @@ inline BlockKind ClassifyKind(const char* art) {
   for (int i = 0; i < kWholeKinds; ++i)
     if (std::strcmp(art, kWholeKindTexts[i]) == 0) return static_cast<BlockKind>(i);
   return IsCallKind(art) ? BlockKind::kCall : BlockKind::kUnknown;
+}
+
+/// The static text of a kind other than a call that equals `art`, or null.
+inline const char* KindConstant(const char* art) {
+  for (const char* kind : {kKindProgram, kKindReserve, kKindData, kKindRemark, kKindFile})
+    if (std::strcmp(art, kind) == 0) return kind;
+  return nullptr;
 }
 
 /// Whether the kind text names that kind: one comparison where the kind is

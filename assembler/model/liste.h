@@ -45,7 +45,7 @@ class Liste {
  public:
   Liste() = default;
   Liste(const Liste& other) { copy(other); }
-  virtual ~Liste() { dest(); }
+  ~Liste() { dest(); }
   Liste& operator=(const Liste& other) {
     if (this != &other) {
       dest();
@@ -170,11 +170,13 @@ class Liste {
     return akt_knoten;
   }
 
+  // Pointers first and the two counts side by side: a block holds a list,
+  // and a large source holds many blocks.
   Knoten* anfang = nullptr;
   Knoten* akt_knoten = nullptr;
-  int akt_index = 0;
   Knoten* ende = nullptr;
   unsigned long releases = 0;
+  int akt_index = 0;
 
  public:
   int anzahl = 0;  // number of elements, readable by every user

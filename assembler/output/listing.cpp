@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -55,7 +56,9 @@ constexpr std::size_t kLongestRow = 2 * kNameWidth + 2 * kTextWidth + 64;
 // row, so the characters of a row need no checks of their own.
 class RowWriter {
  public:
-  explicit RowWriter(std::FILE* out) : out_(out), buffer_(kBufferSize) {}
+  // The buffer is not cleared: rows only read what they wrote, and a short
+  // listing then touches a page of it, not all sixteen.
+  explicit RowWriter(std::FILE* out) : out_(out), buffer_(new char[kBufferSize]) {}
   ~RowWriter() { Flush(); }
   RowWriter(const RowWriter&) = delete;
   RowWriter& operator=(const RowWriter&) = delete;
@@ -63,19 +66,19 @@ class RowWriter {
   /// Where the next row goes; it may take up to kLongestRow bytes.
   char* Row() {
     if (kBufferSize - used_ < kLongestRow) Flush();
-    return buffer_.data() + used_;
+    return buffer_.get() + used_;
   }
   /// Ends the row that Row began; `end` is just after its last character.
-  void Done(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+  void Done(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
 
  private:
   void Flush() {
-    if (used_ > 0) std::fwrite(buffer_.data(), 1, used_, out_);
+    if (used_ > 0) std::fwrite(buffer_.get(), 1, used_, out_);
     used_ = 0;
   }
 
   std::FILE* out_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
 };
 
@@ -92,12 +95,11 @@ char* PutBlanks(char* at, std::size_t count) {
   return at + count;
 }
 
-// The text of a field of `width` characters. The whole field is copied, a
-// copy of fixed size being cheaper than one of the text's length, and the
-// row room covers it; only the text's own characters count.
+// The text of a field of `width` characters. The model keeps its texts by
+// length, so only the text's own characters may be read.
 char* PutText(char* at, const char* text, std::size_t width, std::size_t* length = nullptr) {
   std::size_t n = strnlen(text, width);
-  std::memcpy(at, text, width);
+  std::memcpy(at, text, n);
   if (length) *length = n;
   return at + n;
 }
@@ -116,7 +118,7 @@ char* PutHex(char* at, unsigned long value) {
 char* PutRight(char* at, const char* text, std::size_t width, std::size_t columns) {
   std::size_t n = strnlen(text, width);
   if (n < columns) at = PutBlanks(at, columns - n);
-  std::memcpy(at, text, width);  // the whole field, as PutText does
+  std::memcpy(at, text, n);
   return at + n;
 }
 

@@ -166,7 +166,7 @@ BlockPlan PlanBlock(const MemoryRegion& region, Word index, bool keep_halt_stops
   plan.start = region.base + index;
   for (int& h : plan.host) h = -1;
   for (Word i = index; i < region.decoded_size && plan.steps.size() < kMaxBlockSteps; ++i) {
-    const Decoded d = DecodeWord(region.words[i]);
+    const Decoded d = DecodeWord(region.WordAt(i));
     if (keep_halt_stops && MayHalt(d)) break;
     if (!Compiles(d.op) || !plan.TakeRegisters(d)) break;
     plan.steps.push_back(d);
@@ -366,6 +366,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     cmp(eax, Field32(kRamField + kSizeField));
     jae(unmapped);
     mov(to, dword[RegionPointer(kRamField, kWordsField) + rax * 4]);
+    not_(to);  // words are kept complemented
     L(back);
     inc(r13d);
     cold_.push_back([this, &other, &unmapped, &back, to] {
@@ -373,6 +374,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
       cmp(eax, kEpromWords - 1);
       ja(unmapped);
       mov(to, dword[RegionPointer(kEpromField, kWordsField) + rax * 4]);
+      not_(to);
       jmp(back);
       L(unmapped);
       mov(to, 0xFFFFFFFF);
@@ -392,8 +394,13 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   // A store; when the word had compiled code made from it, the block
   // leaves after this step.
   void EmitStore(Word p, const Decoded& d) {
-    const Reg32 value = G(d.rd);
     const Access access = BeginAccess(d);
+    // The word as it is kept (complemented), in edx once the window test
+    // is done with it (rcx serves RegionPointer).
+    const Reg32 guest = G(d.rd);
+    const Reg32 value = edx;
+    mov(value, guest);
+    not_(value);
     Label& other = access.other;
     Label& back = access.back;
     Label& ram_tail = NewLabel();
@@ -406,13 +413,16 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     inc(r13d);
     const Word after = plan_.start + p + 1;
     const Word uncounted = p + 1 - counted_;
-    cold_.push_back([this, &other, &ram_tail, &ram_hit, &eprom_hit, &back, value, after, uncounted] {
+    cold_.push_back([this, &other, &ram_tail, &ram_hit, &eprom_hit, &back, guest, value, after,
+                     uncounted] {
       L(ram_tail);  // beyond the entries, or beyond the RAM
       cmp(eax, Field32(kRamField + kSizeField));
       jae(back);
       mov(dword[RegionPointer(kRamField, kWordsField) + rax * 4], value);
       jmp(back);
       L(other);
+      mov(value, guest);
+      not_(value);
       cmp(eax, kEpromWords - 1);
       ja(back);  // unmapped
       Label& eprom_tail = NewLabel();

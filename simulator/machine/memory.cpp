@@ -21,27 +21,50 @@ std::uint32_t ram_decoded_size = 0;
 
 namespace {
 
-// The decoded arrays come zeroed from calloc (all kUndecoded); clearing
-// them again before anything was decoded would only touch every page.
+// The decoded arrays come zeroed (all kUndecoded); clearing them again
+// before anything was decoded would only touch every page.
 bool decoded_clean = false;
+// Whether the arrays were mapped from the system (else they came from the
+// allocators of InitMem, that is from malloc).
+bool mapped = false;
 
-// Start-up fills every word with $FFFFFFFF. In huge pages the 4 MB of RAM
-// cost two page faults instead of a thousand, which is most of the time
-// from start to the first screen.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-void* AllocateInHugePages(std::size_t bytes) {
-  if (bytes < kHugePage) return std::malloc(bytes);
-  void* words = nullptr;
-  if (posix_memalign(&words, kHugePage, bytes) != 0) return nullptr;
-  madvise(words, bytes, MADV_HUGEPAGE);
-  return words;
+// Anonymous memory: zero bits, and no page of it costs anything until it
+// is touched. The plain size only, so that under a limit on the address
+// space the RAM is halved only when its words do not fit.
+void* MapZeroed(std::size_t bytes) {
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return memory == MAP_FAILED ? nullptr : memory;
 }
 
-void* AllocateWords(WordAllocator allocate, std::uint32_t words) {
-  const std::size_t bytes = std::size_t{words} * sizeof(Word);
-  return allocate ? allocate(bytes) : AllocateInHugePages(bytes);
+void* AllocateZeroed(WordAllocator allocate, std::size_t bytes) {
+  if (!allocate) return MapZeroed(bytes);
+  void* memory = allocate(bytes);
+  if (memory) std::memset(memory, 0, bytes);
+  return memory;
 }
+
+void Release(void* memory, std::size_t bytes) {
+  if (!memory) return;
+  if (mapped) {
+    munmap(memory, bytes);
+  } else {
+    std::free(memory);
+  }
+}
+
+// Back to all zero bits. On Linux mapped pages are handed back to the
+// system, which gives fresh zeroed ones when they are touched again; other
+// systems (the browser's among them) need not zero them, so there the
+// bytes are cleared.
+void Zero(void* memory, std::size_t bytes) {
+  if (!memory) return;
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  if (mapped && madvise(memory, bytes, MADV_DONTNEED) == 0) return;
+#endif
+  std::memset(memory, 0, bytes);
+}
+
+std::size_t WordBytes(std::uint32_t words) { return std::size_t{words} * sizeof(Word); }
 
 // The entries with their sentinel, then the compiled-code marks.
 std::size_t DecodedBytes(std::uint32_t words) {
@@ -53,16 +76,13 @@ std::uint8_t* MarksOf(Decoded* entries, std::uint32_t words) {
 }
 
 Decoded* AllocateDecoded(WordAllocator allocate, std::uint32_t words) {
-  const std::size_t bytes = DecodedBytes(words);
-  void* memory = allocate ? allocate(bytes) : std::calloc(1, bytes);
-  if (allocate && memory) std::memset(memory, 0, bytes);
-  auto* entries = static_cast<Decoded*>(memory);
+  auto* entries = static_cast<Decoded*>(AllocateZeroed(allocate, DecodedBytes(words)));
   if (entries) entries[words] = kSentinel;
   return entries;
 }
 
 bool AllocateRam(WordAllocator allocate, std::uint32_t words) {
-  ram = static_cast<Word*>(AllocateWords(allocate, words));
+  ram = static_cast<Word*>(AllocateZeroed(allocate, WordBytes(words)));
   return ram != nullptr;
 }
 
@@ -91,7 +111,8 @@ void FillRegion(const MemoryRegion& region, std::uint64_t first, std::uint64_t e
   std::uint64_t from = std::max(first, std::uint64_t{region.base});
   std::uint64_t to = std::min(end, std::uint64_t{region.base} + region.size);
   if (from >= to) return;
-  std::fill(region.words + (from - region.base), region.words + (to - region.base), value);
+  std::fill(region.words + (from - region.base), region.words + (to - region.base),
+            StoredForm(value));
   to = std::min(to, std::uint64_t{region.base} + region.decoded_size);
   if (from >= to) return;
   ForgetCompiledCodeIn(region, from - region.base, to - region.base);
@@ -108,7 +129,13 @@ void FillLinear(std::uint64_t first, std::uint64_t end, Word value) {
 }  // namespace
 
 bool InitMem(WordAllocator allocate, WordAllocator allocate_decoded) {
-  eprom = static_cast<Word*>(AllocateWords(allocate, kEpromWords));
+  mapped = !allocate && !allocate_decoded;
+  if (!mapped) {
+    // Memory of both kinds is released alike.
+    if (!allocate) allocate = std::malloc;
+    if (!allocate_decoded) allocate_decoded = std::malloc;
+  }
+  eprom = static_cast<Word*>(AllocateZeroed(allocate, WordBytes(kEpromWords)));
   bool have_ram = false;
   if (eprom) {
     for (ramsize = kRamMaxWords; ramsize >= kRamMinWords; ramsize /= 2) {
@@ -131,10 +158,10 @@ bool InitMem(WordAllocator allocate, WordAllocator allocate_decoded) {
 
 void FreeMem() {
   ForgetAllCompiledCode();
-  std::free(eprom);
-  std::free(ram);
-  std::free(eprom_decoded);
-  std::free(ram_decoded);
+  Release(eprom, WordBytes(kEpromWords));
+  Release(ram, WordBytes(ramsize));
+  Release(eprom_decoded, DecodedBytes(kEpromWords));
+  Release(ram_decoded, DecodedBytes(ram_decoded_size));
   eprom = ram = nullptr;
   eprom_decoded = ram_decoded = nullptr;
   ramsize = ram_decoded_size = 0;
@@ -169,8 +196,10 @@ void NoteDecodedEntriesWritten() { decoded_clean = false; }
 
 void ClearMemory() {
   ForgetAllCompiledCode();
-  if (eprom) std::fill(eprom, eprom + kEpromWords, kUnmappedWord);
-  if (ram) std::fill(ram, ram + ramsize, kUnmappedWord);
+  // All zero bits are $FFFFFFFF in every word.
+  static_assert(StoredForm(kUnmappedWord) == 0, "cleared memory holds $FFFFFFFF");
+  Zero(eprom, WordBytes(kEpromWords));
+  Zero(ram, WordBytes(ramsize));
   if (decoded_clean) return;
   if (eprom_decoded) std::memset(static_cast<void*>(eprom_decoded), 0, kEpromWords * sizeof(Decoded));
   if (ram_decoded) std::memset(static_cast<void*>(ram_decoded), 0, ram_decoded_size * sizeof(Decoded));

@@ -30,11 +30,22 @@ extern Decoded* eprom_decoded;
 extern Decoded* ram_decoded;
 extern std::uint32_t ram_decoded_size;
 
+// Words are kept complemented: memory fresh from the system, all zero
+// bits, then holds $FFFFFFFF in every word without a write, so start-up
+// touches no page it does not load. Everything that reads or writes the
+// arrays goes through these two (compiled code complements likewise).
+inline constexpr Word StoredForm(Word value) { return ~value; }
+inline constexpr Word ValueOf(Word stored) { return ~stored; }
+
+/// Gives memory for the words or the decoded entries (tests use it to make
+/// memory tight); the memory must come from malloc. Its contents do not
+/// matter: it is cleared before use.
 using WordAllocator = void* (*)(std::size_t bytes);
 
 /// Allocates the EPROM and the largest RAM from 1M down to 1K words that
 /// can be had, then the decoded entries that still fit beside them, and
-/// prints the allocation messages; on failure prints the
+/// prints the allocation messages. Without allocators the memory is mapped
+/// from the system, so a page costs nothing until it is first touched; on failure prints the
 /// out-of-memory message and returns false (the program then ends).
 /// `allocate_decoded`, when given, allocates the decoded entries.
 bool InitMem(WordAllocator allocate = nullptr, WordAllocator allocate_decoded = nullptr);
@@ -68,6 +79,9 @@ struct MemoryRegion {
   std::uint8_t* compiled_marks = nullptr;
 
   bool HasEntry(Word address) const { return address - base < decoded_size; }
+  /// The word at an index of the region, and a store into it.
+  Word WordAt(std::uint32_t index) const { return ValueOf(words[index]); }
+  void SetWordAt(std::uint32_t index, Word value) const { words[index] = StoredForm(value); }
   /// The part that has decoded entries, as a region of its own.
   MemoryRegion DecodedPart() const {
     return {base, decoded_size, words, entries, decoded_size, compiled_marks};
@@ -93,9 +107,9 @@ struct MemoryMap {
   }
 
   Word Load(Word address) const {
-    if (IsEpromAddress(address)) return eprom.words[address];
+    if (IsEpromAddress(address)) return eprom.WordAt(address);
     const Word index = RamIndex(address);
-    if (IsRamWindowAddress(address) && index < ram.size) return ram.words[index];
+    if (IsRamWindowAddress(address) && index < ram.size) return ram.WordAt(index);
     return kUnmappedWord;
   }
 
@@ -103,13 +117,13 @@ struct MemoryMap {
   /// runs as it would one Step at a time; stores outside the map are dropped.
   void Store(Word address, Word value) const {
     if (IsEpromAddress(address)) {
-      eprom.words[address] = value;
+      eprom.SetWordAt(address, value);
       eprom.Forget(address);
       return;
     }
     const Word index = RamIndex(address);
     if (IsRamWindowAddress(address) && index < ram.size) {
-      ram.words[index] = value;
+      ram.SetWordAt(index, value);
       ram.Forget(index);
     }
   }

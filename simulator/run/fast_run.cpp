@@ -162,9 +162,9 @@ undecoded:  // decode, then execute the same step again
   --ip;
   ++left;
   if (kStopAtHalt) {
-    DecodeStoppingAtSelfBranches(ip, region.words[ip - first], s);
+    DecodeStoppingAtSelfBranches(ip, region.WordAt(ip - first), s);
   } else {
-    DecodeNotingSelfBranches(ip, region.words[ip - first], region.base + static_cast<Word>(ip - first));
+    DecodeNotingSelfBranches(ip, region.WordAt(ip - first), region.base + static_cast<Word>(ip - first));
   }
   DISPATCH();
 nothing:
@@ -252,7 +252,7 @@ compiled:  // a block starts here: call it when it fits, else run one step
       DISPATCH();
     }
   }
-  d = DecodeWord(region.words[ip - first]);
+  d = DecodeWord(region.WordAt(ip - first));
   ++ip;
   --left;
   goto *kHandlers[static_cast<unsigned>(d.op)];
@@ -282,7 +282,7 @@ void StepSelfBranch(LoopState& s, const MemoryRegion& region, Word target) {
   if (s.halted || s.left == 0 || (kStopAtTarget && s.pc == target)) return;
   const Word index = s.pc - region.base;
   if (index >= region.size || region.entries[index].op != Op::kLeaveRegion) return;
-  const Word word = region.words[index];
+  const Word word = region.WordAt(index);
   const bool taken = (s.r[dlx::rs1(word)] == 0) == (dlx::opcode(word) == dlx::kOpBeqz);
   --s.left;
   if (taken) {

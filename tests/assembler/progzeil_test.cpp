@@ -5,6 +5,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "child_capture.h"
 #include "diagnostics/global.h"
@@ -61,6 +62,80 @@ TEST(ProgZeile, TextFieldsCutLongTexts) {
   EXPECT_STREQ(empty.GetCode(), "");
 }
 
+// The three texts of a line are kept in one shared record; every way of
+// changing one of them leaves the other two and every copy as they were.
+TEST(ProgZeile, CopiesKeepTheirTextsWhenEitherChanges) {
+  const std::string long_text = Letters(90);
+  const struct {
+    const char* name;
+    void (*change)(ProgZeile&, const std::string&);
+    std::string code;
+    std::string rem;
+    std::string label;
+  } cases[] = {
+      {"SetCode", [](ProgZeile& l, const std::string&) { l.SetCode(" ADD R1 R2 R3      "); },
+       " ADD R1 R2 R3      ", "rem", "lab"},
+      {"SetCode shorter", [](ProgZeile& l, const std::string&) { l.SetCode("A"); }, "A", "rem", "lab"},
+      {"SetCode empty", [](ProgZeile& l, const std::string&) { l.SetCode(""); }, "", "rem", "lab"},
+      {"SetRem", [](ProgZeile& l, const std::string& t) { l.SetRem(t.c_str()); }, "ADD",
+       long_text.substr(0, 80), "lab"},
+      {"SetLabel", [](ProgZeile& l, const std::string& t) { l.SetLabel(t.c_str()); }, "ADD", "rem",
+       long_text.substr(0, 20)},
+      {"AppendCode", [](ProgZeile& l, const std::string&) { l.AppendCode("R7"); }, "ADD R7", "rem", "lab"},
+      {"AppendRem", [](ProgZeile& l, const std::string&) { l.AppendRem(" more"); }, "ADD", "rem more",
+       "lab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool change_the_copy : {false, true}) {
+      SCOPED_TRACE(change_the_copy ? "the copy changes" : "the original changes");
+      ProgZeile line(0, "ADD", "rem", "lab", 0);
+      ProgZeile copy(line);
+      ProgZeile assigned(0, "x", "", "", 0);
+      assigned = line;
+      ProgZeile& changed = change_the_copy ? copy : line;
+      c.change(changed, long_text);
+      EXPECT_EQ(changed.GetCode(), c.code);
+      EXPECT_EQ(changed.GetRem(), c.rem);
+      EXPECT_EQ(changed.GetLabel(), c.label);
+      for (const ProgZeile* other : {change_the_copy ? &line : &copy, &assigned}) {
+        EXPECT_STREQ(other->GetCode(), "ADD");
+        EXPECT_STREQ(other->GetRem(), "rem");
+        EXPECT_STREQ(other->GetLabel(), "lab");
+      }
+    }
+  }
+}
+
+// A line changed again and again (in place while it is the only holder of
+// its texts, elsewhere once it is shared) always reads back what was set
+// last, and lines that let go of their texts leave the others intact.
+TEST(ProgZeile, TextsReadBackAfterManyChangesAndReleases) {
+  std::vector<ProgZeile> lines;
+  for (int i = 0; i < 200; ++i) {
+    const std::string code = Letters(1 + i % 60);
+    lines.emplace_back(i, code.c_str(), i % 3 ? "" : "r", i % 5 ? "" : "L", 0);
+    if (i % 2) lines.back().AppendCode("R1");
+    if (i % 4 == 0) lines.push_back(lines.back());
+  }
+  for (std::size_t k = 0; k < lines.size(); k += 3) lines[k].SetCode((" " + Letters(k % 70)).c_str());
+  lines.erase(lines.begin(), lines.begin() + 50);
+  std::vector<ProgZeile> fresh;
+  for (int i = 0; i < 100; ++i) fresh.emplace_back(0, Letters(i % 40, 'c').c_str(), "", "", 0);
+  for (std::size_t k = 0; k < fresh.size(); ++k)
+    EXPECT_EQ(std::string(fresh[k].GetCode()), Letters(k % 40, 'c'));
+  for (const ProgZeile& line : lines) {
+    const std::string code = line.GetCode();
+    const bool rebuilt = !code.empty() && code[0] == ' ';
+    if (rebuilt) {
+      EXPECT_EQ(code, " " + Letters(code.size() - 1));
+    } else {
+      const std::size_t letters = code.find(' ') == std::string::npos ? code.size() : code.find(' ');
+      EXPECT_EQ(code.substr(0, letters), Letters(letters));
+    }
+  }
+}
+
 TEST(ProgZeile, AppendCodeAddsABlankAndTheArgument) {
   ProgZeile line(0, "ADD", "", "", 0);
   line.AppendCode("R1");
@@ -115,7 +190,7 @@ TEST(ProgZeile, AppendRemKeepsTheLast78CharactersAndWarns) {
       warning = warnings_on;
       ProgZeile line(0, "", c.rem.c_str(), "", 0);
       ::testing::internal::CaptureStderr();
-      char* result = line.AppendRem(c.text.c_str());
+      const char* result = line.AppendRem(c.text.c_str());
       std::string err = ::testing::internal::GetCapturedStderr();
       warning = 0;
       EXPECT_EQ(result, line.GetRem());

@@ -154,8 +154,13 @@ TEST_F(CommandTest, JumpDumpModeClearReset) {
   EXPECT_EQ(tirrel::lower, 8);
   EXPECT_EQ(machine.reg[3], 3u);
   tirrel::mem_write(0, 1);
+  tirrel::mem_write(tirrel::kRamBase + tirrel::ramsize - 1, 2);
   Run("init");
   EXPECT_EQ(mem_read(0), 0xFFFFFFFFu);
+  EXPECT_EQ(mem_read(tirrel::kRamBase + tirrel::ramsize - 1), 0xFFFFFFFFu);
+  // Cleared memory takes stores as before.
+  tirrel::mem_write(tirrel::kRamBase, 3);
+  EXPECT_EQ(mem_read(tirrel::kRamBase), 3u);
 }
 
 TEST_F(CommandTest, WindowFollowsThePc) {

@@ -1,5 +1,6 @@
 // Under a limit on the address space the RAM keeps the size it can have on
-// its own; the decoded entries of the fast run loop make do with less.
+// its own (also where its huge-page alignment would not fit beside it); the
+// decoded entries of the fast run loop make do with less.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,7 +39,7 @@ TEST(TightMemoryTest, RamKeepsItsFullSizeAndRunsAsWithoutALimit) {
   testsupport::WriteFileBytes(dir + "/top.cod", kTopOfRamCode);
   const testsupport::RunResult free_run = RunTirrel(dir, "");
   ASSERT_EQ(free_run.exit_code, 0);
-  for (const char* limit : {"20000", "16000"}) {
+  for (const char* limit : {"20000", "16000", "10844"}) {
     SCOPED_TRACE(limit);
     const testsupport::RunResult tight = RunTirrel(dir, limit);
     EXPECT_EQ(tight.exit_code, 0);
