@@ -1,8 +1,9 @@
 # Install rules and the Debian package.
 #
-#   cmake --install build --prefix DIR   the programs into DIR/bin, their manual
-#                                        pages (compressed) into DIR/share/man/man1,
-#                                        the documentation, the examples, the
+#   cmake --install build --prefix DIR   the programs into DIR/bin, every manual
+#                                        page of man/ (compressed) into
+#                                        DIR/share/man/manN by its section, the
+#                                        documentation, the examples, the
 #                                        copyright file and the changelog into
 #                                        DIR/share/doc/dlx-toolchain, and the
 #                                        editor files where each editor looks,
@@ -22,7 +23,10 @@ install(TARGETS morwen tirrel morwen-lsp RUNTIME DESTINATION ${CMAKE_INSTALL_BIN
 find_program(DLX_GZIP gzip REQUIRED)
 set(DLX_COMPRESSED_DIR ${CMAKE_BINARY_DIR}/compressed)
 set(DLX_COMPRESSED_FILES)
-foreach(source man/morwen.1 man/tirrel.1 man/morwen-lsp.1 packaging/changelog)
+# Every page in man/, named NAME.SECTION; a new page needs no change here.
+file(GLOB DLX_MANUAL_PAGES CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
+     ${PROJECT_SOURCE_DIR}/man/*.[1-8])
+foreach(source ${DLX_MANUAL_PAGES} packaging/changelog)
   get_filename_component(name ${source} NAME)
   set(target ${DLX_COMPRESSED_DIR}/${name}.gz)
   add_custom_command(OUTPUT ${target}
@@ -34,14 +38,21 @@ foreach(source man/morwen.1 man/tirrel.1 man/morwen-lsp.1 packaging/changelog)
 endforeach()
 add_custom_target(compressed_documents ALL DEPENDS ${DLX_COMPRESSED_FILES})
 
-install(FILES ${DLX_COMPRESSED_DIR}/morwen.1.gz ${DLX_COMPRESSED_DIR}/tirrel.1.gz
-              ${DLX_COMPRESSED_DIR}/morwen-lsp.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+foreach(source ${DLX_MANUAL_PAGES})
+  get_filename_component(name ${source} NAME)
+  string(REGEX REPLACE "^.*\\.([1-8])$" "\\1" section ${name})
+  install(FILES ${DLX_COMPRESSED_DIR}/${name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
 install(FILES ${DLX_COMPRESSED_DIR}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
         DESTINATION ${DLX_DOC_DIR})
 
 # The top-level README is optional so that a checkout without one still installs.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${DLX_DOC_DIR} OPTIONAL)
+# The documents for users; the maintainers' (HACKING.md, robustness.md) stay
+# in the source tree.
+set(DLX_USER_DOCUMENTS docs/tutorial.md docs/editors.md docs/grading.md docs/building.md docs/web.md)
+list(TRANSFORM DLX_USER_DOCUMENTS PREPEND ${PROJECT_SOURCE_DIR}/)
+install(FILES ${DLX_USER_DOCUMENTS} DESTINATION ${DLX_DOC_DIR})
 
 # Sources, include files, code files and their README; nothing else from the folder.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/

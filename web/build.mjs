@@ -1,12 +1,13 @@
 // Builds the page into a folder: the bundle of the page's modules, the
 // workers, the two WebAssembly programs, the style sheets and index.html
-// with the help taken from the README.
+// with the help taken from the manual pages (rendered by groff).
 //
 //   node build.mjs --programs DIR --out DIR
 //
 // DIR of --programs holds morwen.js, morwen.wasm, tirrel.js and
 // tirrel.wasm from the browser build.
 import { build } from 'esbuild';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -34,35 +35,67 @@ function examples() {
   return files;
 }
 
-// --- Help from the README: its instruction and command tables -----------------
+// --- Help from the manual pages ----------------------------------------------------
 
 function escapeHtml(s) {
   return s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 }
 
-function inline(s) {
-  return escapeHtml(s).replace(/`([^`]*)`/g, '<code>$1</code>');
+// Every page of man/, named NAME.SECTION.
+const manFolder = path.join(root, 'man');
+const manPages = fs.readdirSync(manFolder).filter((name) => /^[a-z0-9-]+\.[1-8]$/.test(name)).sort();
+
+// A page as plain text, as man shows it on a terminal without highlighting.
+function rendered(page) {
+  const result = spawnSync('groff', ['-man', '-Tutf8', '-P-cbou', path.join(manFolder, page)],
+    { encoding: 'utf8' });
+  if (result.error || result.status !== 0) {
+    throw new Error(`groff cannot render man/${page}: ${result.error ? result.error.message : result.stderr}`);
+  }
+  return result.stdout;
 }
 
-// The first table after the heading `heading` as HTML.
-function readmeTable(readme, heading) {
-  const start = readme.indexOf('\n' + heading + '\n');
-  if (start < 0) throw new Error(`README has no "${heading}"`);
+// The instruction table of morwen(1): the example block after
+// ".SS Instructions", one row a line under a line of column titles.
+function instructionTable() {
+  const lines = fs.readFileSync(path.join(manFolder, 'morwen.1'), 'utf8').split('\n');
+  let at = lines.indexOf('.SS Instructions');
+  if (at < 0) throw new Error('man/morwen.1 has no ".SS Instructions"');
+  while (at < lines.length && lines[at] !== '.EX') at++;
   const rows = [];
-  for (const line of readme.slice(start).split('\n').slice(2)) {
-    if (line.startsWith('|')) rows.push(line);
-    else if (rows.length) break;
+  for (let i = at + 2; i < lines.length && lines[i] !== '.EE'; i++) {
+    const row = /^(\S+(?: +\S+)*?) +([IR]) +(\$[0-9A-F]{2}) +(\d) +(.*)$/.exec(lines[i].replace(/\\-/g, '-'));
+    if (!row) throw new Error(`not a row of the instruction table: ${lines[i]}`);
+    rows.push(row.slice(1).map((cell, n) => (n === 0 ? cell.replace(/ +/g, ' ') : cell)));
   }
-  const cells = (row) => row.slice(1, -1).split(' | ').map((c) => c.trim());
-  const head = cells(rows[0]).map((c) => `<th>${inline(c)}</th>`).join('');
-  const body = rows.slice(2).map((r) => '<tr>' + cells(r).map((c) => `<td>${inline(c)}</td>`).join('') + '</tr>');
+  const head = ['Instruction', 'Form', 'Code', 'Bus accesses', 'What it does'].map((c) => `<th>${c}</th>`).join('');
+  const cell = (c, n) => `<td>${n === 0 ? '<code>' + escapeHtml(c) + '</code>' : escapeHtml(c)}</td>`;
+  const body = rows.map((r) => '<tr>' + r.map(cell).join('') + '</tr>');
   return `<table><thead><tr>${head}</tr></thead><tbody>${body.join('\n')}</tbody></table>`;
 }
 
-const readme = fs.readFileSync(path.join(root, 'README.md'), 'utf8');
+// The section COMMANDS of tirrel(1), as the page shows it.
+function commandSection() {
+  const text = rendered('tirrel.1');
+  const start = text.indexOf('\nCOMMANDS\n');
+  if (start < 0) throw new Error('man/tirrel.1 has no COMMANDS');
+  const end = text.slice(start + 10).search(/\n[A-Z][A-Z ]+\n/);
+  return `<pre>${escapeHtml(text.slice(start + 10, end < 0 ? undefined : start + 10 + end))}</pre>`;
+}
+
+// Each page beside the page as NAME.SECTION.txt, with a link to it.
+function manualLinks() {
+  return manPages.map((page) => {
+    fs.writeFileSync(path.join(out, page + '.txt'), rendered(page));
+    const [name, section] = page.split('.');
+    return `<a href="${page}.txt" target="_blank">${name}(${section})</a>`;
+  }).join(', ');
+}
+
 const page = fs.readFileSync(path.join(here, 'src', 'index.html'), 'utf8')
-  .replace('<!-- instruction table -->', readmeTable(readme, '## The instruction set'))
-  .replace('<!-- command table -->', readmeTable(readme, '### Commands'));
+  .replace('<!-- manual pages -->', manualLinks())
+  .replace('<!-- instruction table -->', instructionTable())
+  .replace('<!-- command table -->', commandSection());
 fs.writeFileSync(path.join(out, 'index.html'), page);
 fs.copyFileSync(path.join(root, 'README.md'), path.join(out, 'README.md'));
 

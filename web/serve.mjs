@@ -18,6 +18,7 @@ const kTypes = {
   '.wasm': 'application/wasm',
   '.json': 'application/json',
   '.md': 'text/plain; charset=utf-8',
+  '.txt': 'text/plain; charset=utf-8',
   '.png': 'image/png',
 };
 

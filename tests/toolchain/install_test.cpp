@@ -1,6 +1,6 @@
 // The toolchain as it is installed: `cmake --install` into a fresh prefix,
 // then the installed programs assemble and run an installed example; and
-// the Debian package holds the programs and their manual pages.
+// the Debian package holds the programs, every manual page and the documents.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -20,6 +20,27 @@ using testsupport::ReadFileBytes;
 
 const std::string kSourceRoot = SOURCE_ROOT;
 const std::string kDocFolder = "/share/doc/dlx-toolchain";
+
+// The documents for users, installed beside the README.
+const char* const kUserDocuments[] = {"tutorial.md", "editors.md", "grading.md", "building.md",
+                                      "web.md"};
+
+// Every manual page of the source tree, NAME.SECTION, with the place below
+// the prefix where it is installed compressed.
+struct ManualPage {
+  std::string source;     // "man/morwen.1"
+  std::string installed;  // "/share/man/man1/morwen.1.gz"
+};
+std::vector<ManualPage> ManualPages() {
+  std::vector<ManualPage> pages;
+  for (const auto& entry : fs::directory_iterator(kSourceRoot + "/man")) {
+    const std::string name = entry.path().filename().string();
+    const std::string extension = entry.path().extension().string();
+    if (extension.size() != 2 || extension[1] < '1' || extension[1] > '8') continue;
+    pages.push_back({"man/" + name, "/share/man/man" + extension.substr(1) + "/" + name + ".gz"});
+  }
+  return pages;
+}
 
 // The examples and the register that holds the result, as their README
 // says; the run of the simulator is long enough for each to reach its end.
@@ -91,17 +112,20 @@ TEST_F(InstallTest, InstallsProgramsManualPagesAndExamples) {
     EXPECT_TRUE(IsExecutable(prefix + "/bin/" + program));
   }
   // Manual pages and the changelog are compressed, with the source's bytes inside.
-  const InstalledFile compressed[] = {
-      {"/share/man/man1/morwen.1.gz", "man/morwen.1"},
-      {"/share/man/man1/tirrel.1.gz", "man/tirrel.1"},
-      {"/share/man/man1/morwen-lsp.1.gz", "man/morwen-lsp.1"},
-      {"/share/doc/dlx-toolchain/changelog.gz", "packaging/changelog"},
-  };
-  for (const InstalledFile& file : compressed) {
+  std::vector<ManualPage> compressed = ManualPages();
+  EXPECT_GE(compressed.size(), 3u);  // morwen(1), tirrel(1), dlx-files(5) at least
+  EXPECT_TRUE(FileExists(prefix + "/share/man/man5/dlx-files.5.gz"));
+  compressed.push_back({"packaging/changelog", "/share/doc/dlx-toolchain/changelog.gz"});
+  for (const ManualPage& file : compressed) {
     SCOPED_TRACE(file.installed);
     std::string installed = prefix + file.installed;
     ASSERT_TRUE(FileExists(installed));
     EXPECT_EQ(Gunzipped(installed), ReadFileBytes(kSourceRoot + "/" + file.source));
+  }
+  for (const char* document : kUserDocuments) {
+    SCOPED_TRACE(document);
+    EXPECT_EQ(ReadFileBytes(prefix + kDocFolder + "/" + document),
+              ReadFileBytes(kSourceRoot + "/docs/" + document));
   }
   std::vector<std::string> documents = {"examples/README.md", "copyright"};
   for (const Example& example : kExamples)
@@ -226,7 +250,7 @@ bool CanBuildDebianPackages(const std::string& build) {
          !hosttools::FindOnPath("dpkg-deb").empty();
 }
 
-TEST_F(InstallTest, DebianPackageHoldsBothProgramsAndTheirManualPages) {
+TEST_F(InstallTest, DebianPackageHoldsBothProgramsTheirManualPagesAndDocuments) {
   if (!CanBuildDebianPackages(build_)) GTEST_SKIP() << "cpack or dpkg-deb is not installed";
   std::string package = BuildDebianPackage(build_, scratch_);
   ASSERT_FALSE(package.empty());
@@ -236,7 +260,6 @@ TEST_F(InstallTest, DebianPackageHoldsBothProgramsAndTheirManualPages) {
   ASSERT_EQ(contents.exit_code, 0) << contents.err;
   for (const char* path :
        {"./usr/bin/morwen", "./usr/bin/tirrel", "./usr/bin/morwen-lsp", "./usr/share/man/man1/morwen.1.gz",
-        "./usr/share/man/man1/morwen-lsp.1.gz",
         "./usr/share/man/man1/tirrel.1.gz", "./usr/share/doc/dlx-toolchain/examples/README.md",
         "./usr/share/doc/dlx-toolchain/copyright", "./usr/share/doc/dlx-toolchain/changelog.gz",
         "./usr/share/vim/vimfiles/syntax/morwen.vim",
@@ -244,6 +267,14 @@ TEST_F(InstallTest, DebianPackageHoldsBothProgramsAndTheirManualPages) {
         "./usr/share/dlx-toolchain/vscode-morwen/package.json"}) {
     SCOPED_TRACE(path);
     EXPECT_NE(contents.out.find(" " + std::string(path) + "\n"), std::string::npos) << contents.out;
+  }
+  for (const ManualPage& page : ManualPages()) {
+    SCOPED_TRACE(page.installed);
+    EXPECT_NE(contents.out.find(" ./usr" + page.installed + "\n"), std::string::npos);
+  }
+  for (const char* document : kUserDocuments) {
+    SCOPED_TRACE(document);
+    EXPECT_NE(contents.out.find(" ./usr" + kDocFolder + "/" + document + "\n"), std::string::npos);
   }
   // With a built page, the package holds it too.
   if (!ConfiguredWebPage(build_).empty()) {

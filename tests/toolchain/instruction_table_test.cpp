@@ -2,16 +2,30 @@
 // table (instruction_cases.h) is assembled after two instructions that set
 // R1 = 5 and R2 = -3, its word is read from the code file, and the program
 // is run in the simulator, whose last screen must show the result and the
-// bus accesses.
+// bus accesses. The instruction table of the manual page morwen(1) is read
+// too: it must have a row for each instruction and no other, and each row's
+// operands, form, code and bus accesses must be what the programs do.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "instruction_cases.h"
+#include "instruction_table_page.h"
 #include "run_process.h"
 
 namespace {
+
+const std::string kManualPage = std::string(SOURCE_ROOT) + "/man/morwen.1";
+
+// The number of operands of an assembler line such as "LW R1 R2 -8".
+size_t OperandCount(const std::string& line) {
+  std::istringstream words(line);
+  size_t count = 0;
+  for (std::string word; words >> word;) ++count;
+  return count == 0 ? 0 : count - 1;
+}
 
 // The word at `address` of a code file whose first section starts at 0:
 // the keyword, the start address and the count come before the words.
@@ -54,24 +68,56 @@ class InstructionTable : public ::testing::Test {
   std::string dir_;
 };
 
+TEST(InstructionTablePage, HasARowForEachInstructionAndNoOther) {
+  const auto page = testsupport::ReadInstructionTablePage(kManualPage);
+  EXPECT_EQ(page.size(), 22u);  // twenty instructions and two aliases
+  std::set<std::string> cases;
+  for (const instructioncases::Instruction& row : instructioncases::Instructions()) {
+    SCOPED_TRACE(row.mnemonic);
+    cases.insert(row.mnemonic);
+    const auto in_page = page.find(row.mnemonic);
+    ASSERT_NE(in_page, page.end()) << "the manual page has no row " << row.mnemonic;
+    EXPECT_EQ(OperandCount(row.encoding.line), in_page->second.operands.size());
+  }
+  for (const auto& in_page : page) EXPECT_EQ(cases.count(in_page.first), 1u) << in_page.first;
+}
+
 TEST_F(InstructionTable, EachInstructionDoesWhatItsRowSays) {
   using instructioncases::kData;
   using instructioncases::kPreamble;
+  const auto page = testsupport::ReadInstructionTablePage(kManualPage);
   for (const instructioncases::Instruction& row : instructioncases::Instructions()) {
+    const auto in_page = page.find(row.mnemonic);
+    ASSERT_NE(in_page, page.end()) << row.mnemonic;
+    const testsupport::InstructionTableRow& documented = in_page->second;
     for (const instructioncases::Behaviour& c : row.behaviours) {
       SCOPED_TRACE(c.source);
       const std::string program =
           std::string(kPreamble) + " " + c.source + "\nhalt: BEQZ R0 halt\n";
       const std::string code = Assemble(program + kData);
-      EXPECT_EQ(WordAt(code, c.address), c.word);
+      const std::string word_line = WordAt(code, c.address);
+      EXPECT_EQ(word_line, c.word);
+      // The form and code the manual page gives.
+      const unsigned long word = std::stoul(word_line, nullptr, 16);
+      if (documented.form == 'I') {
+        EXPECT_EQ(word >> 26, documented.code);
+      } else {
+        EXPECT_EQ(word >> 26, 0u);
+        EXPECT_EQ(word & 0x3F, documented.code);
+      }
       const std::string screen = Simulate(c.steps, c.dump);
       for (const std::string& text : c.shown)
         EXPECT_NE(screen.find(text), std::string::npos) << text;
+      // The bus accesses the manual page gives: every other step of a case
+      // is one fetch, and the instruction runs once.
+      const std::string accesses =
+          "Bus XSes: " + std::to_string(static_cast<unsigned>(c.steps) + documented.accesses - 1) + " ";
+      EXPECT_NE(screen.find(accesses), std::string::npos) << accesses;
     }
   }
 }
 
-// The README's example of loading a RAM address, as it stands there.
+// The tutorial's example (docs/tutorial.md) of loading a RAM address, as it stands there.
 TEST_F(InstructionTable, RamAddressIsLoadedFromADataWord) {
   Assemble(
       "        PC = 0\n"

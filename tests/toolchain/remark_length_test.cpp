@@ -1,5 +1,5 @@
-// How much of a long comment the assembler's dump keeps, as the README and
-// the manual page say: a comment line keeps its first 80 characters; the
+// How much of a long comment the assembler's dump keeps, as morwen(1) and
+// dlx-files(5) say: a comment line keeps its first 80 characters; the
 // remark of a statement keeps the last 78 of the comment's first 80.
 #include <gtest/gtest.h>
 
