@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -306,6 +308,121 @@ TEST(MorwenRobustness, CampaignFindingsEndWithDocumentedStatus) {
   }
   EXPECT_GT(seen, 0) << "no findings in " << findings;
   testsupport::RemoveTree(dir);
+}
+
+// Whether `name` is on the list of findings that wait for a fix
+// (tests/robustness/findings/pending.txt, one file name a line).
+bool IsPending(const std::string& name) {
+  const std::string list =
+      testsupport::ReadFileBytes(std::string(SOURCE_ROOT) + "/tests/robustness/findings/pending.txt");
+  std::string::size_type start = 0;
+  while (start < list.size()) {
+    std::string::size_type end = list.find('\n', start);
+    if (end == std::string::npos) end = list.size();
+    if (list.compare(start, end - start, name) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// What the campaigns found in the simulator's targets, each run as its
+// target runs it: a batch input (.batch) by the batch target, which aborts
+// on an undocumented status, a report that does not parse or a lost name;
+// a code file (.cod) compiled against plain for a long run, and by the
+// bounded simulator with the campaign's script; a script (.script) by the
+// bounded simulator on the corpus program. A finding on the pending list
+// waits for its fix: its outcome is shown, not judged.
+TEST(TirrelRobustness, CampaignFindingsOfTheSimulatorTargetsHold) {
+  const std::string root = SOURCE_ROOT;
+  const std::string afl = root + "/tests/robustness/afl";
+  int seen = 0;
+  for (const CorpusFile& finding : LoadCorpus(SOURCE_ROOT, {"tests/robustness/findings"})) {
+    const std::string path = root + "/" + finding.path;
+    std::vector<std::vector<std::string>> runs;
+    if (EndsWith(path, ".batch")) runs = {{TIRREL_BATCH_BIN, path}};
+    if (EndsWith(path, ".cod")) {
+      runs = {{TIRREL_DIFFERENTIAL_BIN, path}, {TIRREL_BOUNDED_BIN, afl + "/run.script", path}};
+    }
+    if (EndsWith(path, ".script")) {
+      runs = {{TIRREL_BOUNDED_BIN, path, root + "/tests/robustness/corpus/program.cod"}};
+    }
+    if (runs.empty()) continue;
+    ++seen;
+    const std::string name = finding.path.substr(finding.path.rfind('/') + 1);
+    for (const auto& argv : runs) {
+      SCOPED_TRACE(ShellLine(argv));
+      std::string dir = testsupport::MakeTempDir();
+      RunOptions options;
+      options.cwd = dir;
+      options.input_from_null = true;
+      options.timeout_seconds = kTimeBound;
+      const RunResult result = testsupport::Run(argv, options);
+      if (IsPending(name)) {
+        std::cout << name << " (pending a fix): " << Describe(result) << "\n";
+      } else {
+        EXPECT_EQ(Describe(result), "exit status 0") << Tail(result.err);
+      }
+      testsupport::RemoveTree(dir);
+    }
+  }
+  EXPECT_GT(seen, 0) << "no findings of the simulator's targets";
+}
+
+// The table of the campaigns' targets names what exists: a known seed set
+// or a seed folder, a dictionary, a status table, and a target of the build.
+TEST(FuzzingSetUp, TheTargetsTableNamesWhatExists) {
+  const std::string afl = std::string(SOURCE_ROOT) + "/tests/robustness/afl";
+  const std::string table = testsupport::ReadFileBytes(afl + "/targets");
+  const std::set<std::string> gathered = {"source", "code_file", "script", "programs"};
+  const std::set<std::string> statuses = {"assembler", "simulator", "target", "batch"};
+  const std::set<std::string> programs = {"morwen", "tirrel_bounded", "tirrel_batch", "tirrel_differential",
+                                          "morwen_lsp_messages"};
+  std::set<std::string> names;
+  std::istringstream lines(table);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    SCOPED_TRACE(line);
+    std::istringstream words(line);
+    std::string name, group, weight, seeds, dict, status, program;
+    ASSERT_TRUE(static_cast<bool>(words >> name >> group >> weight >> seeds >> dict >> status >> program));
+    EXPECT_TRUE(names.insert(name).second) << "a second line for " << name;
+    EXPECT_GE(std::atoi(weight.c_str()), 1);
+    if (!gathered.count(seeds)) {
+      EXPECT_TRUE(std::filesystem::is_directory(afl + "/" + seeds) ||
+                  std::filesystem::is_directory(afl + "/../" + seeds));
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(afl + "/" + dict));
+    EXPECT_TRUE(statuses.count(status));
+    EXPECT_TRUE(programs.count(program.substr(program.rfind('/') + 1))) << program;
+    EXPECT_EQ(program.rfind("{build}/", 0), 0u) << program;
+  }
+  EXPECT_GE(names.size(), 7u);
+}
+
+// The seeds of the targets that judge their own runs pass them: a seed
+// that aborted would be no seed, and a fault in the target itself shows
+// here without AFL++.
+TEST(FuzzingSetUp, TheBatchAndDifferentialTargetsTakeTheirSeeds) {
+  const std::string root = SOURCE_ROOT;
+  int seen = 0;
+  for (const CorpusFile& seed : LoadCorpus(SOURCE_ROOT, {"tests/robustness/afl/batch",
+                                                         "tests/robustness/afl/programs"})) {
+    const std::string path = root + "/" + seed.path;
+    const bool batch = EndsWith(path, ".batch");
+    if (!batch && !EndsWith(path, ".cod")) continue;
+    ++seen;
+    const std::vector<std::string> argv = {batch ? TIRREL_BATCH_BIN : TIRREL_DIFFERENTIAL_BIN, path};
+    SCOPED_TRACE(ShellLine(argv));
+    std::string dir = testsupport::MakeTempDir();
+    RunOptions options;
+    options.cwd = dir;
+    options.input_from_null = true;
+    options.timeout_seconds = kTimeBound;
+    const RunResult result = testsupport::Run(argv, options);
+    EXPECT_EQ(Describe(result), "exit status 0") << Tail(result.err);
+    testsupport::RemoveTree(dir);
+  }
+  EXPECT_GE(seen, 20);
 }
 
 std::string ValidProgram() { return ".CODE\n0x00000000\n0x00000002\n0x2C010001\n0x10000000\n"; }

@@ -1,0 +1,3 @@
+* link 21 of a chain of includes
+ ADDI R1 R1 1
+#include chain22.s
