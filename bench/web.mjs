@@ -8,6 +8,10 @@
 //   r, countdown       the command r 200000000 in a session on the screen,
 //                      with the console looking for keys: steps per second,
 //                      and its ratio to --run (the key poll's cost)
+//   key stops g        in a session on countdown.cod, g to an address
+//                      never reached, then a key at a random moment: from
+//                      posting the key to the next prompt on the screen
+//                      (the run stopped and the screen drawn): ms
 //   sort.s to screen   from a click on Run (assembling examples/sort.s) to
 //                      the simulator's start-up question in the terminal's
 //                      buffer, measured in the page: ms
@@ -88,6 +92,44 @@ async function sessionRun() {
   }, countdown, kSteps);
 }
 
+// `count` runs of g, each stopped by a key; the times from the key to the
+// prompt after it, in ms.
+async function keyStops(count) {
+  return page.evaluate(async (bytes, count) => {
+    let output = '';
+    let waiter = null;
+    const decoder = new TextDecoder();
+    const waitFor = (text) => new Promise((resolve) => {
+      waiter = () => output.includes(text) && (waiter = null, resolve(performance.now()));
+      waiter();
+    });
+    const session = await window.dlxPage.programs.session({
+      output: (b) => { output += decoder.decode(b); if (waiter) waiter(); },
+      ended: () => {},
+      failed: () => {},
+    });
+    session.start(['countdown.cod'], { 'countdown.cod': new Uint8Array(bytes) });
+    await waitFor('Press Return');
+    session.keys('\r');
+    await waitFor(' Command: ');
+    const times = [];
+    for (let i = 0; i < count; i++) {
+      output = '';
+      session.keys('g $4000\r');
+      await waitFor('Press any key to stop.');
+      await new Promise((resolve) => setTimeout(resolve, 50 + Math.random() * 100));
+      output = '';
+      const pressed = performance.now();
+      session.keys('x');
+      times.push((await waitFor(' Command: ')) - pressed);
+      // The key stays on the command line, as on a terminal: rub it out.
+      session.keys('\x7f');
+    }
+    session.stop();
+    return times;
+  }, countdown, count);
+}
+
 async function sortToScreen() {
   await page.reload();
   await page.waitForSelector('body[data-ready="yes"]');
@@ -108,6 +150,8 @@ for (let i = 0; i < runs; i++) {
   batch.push(kSteps / (await batchRun()) / 1000);
   session.push(kSteps / (await sessionRun()) / 1000);
 }
+const keyTimes = [];
+for (let i = 0; i < runs; i++) keyTimes.push(...(await keyStops(5)));
 const startTimes = [];
 for (let i = 0; i < runs; i++) startTimes.push(await sortToScreen());
 let size = 0;
@@ -123,5 +167,6 @@ console.log('| Figure | Median | Target |');
 console.log('|---|---|---|');
 console.log(`| --run, countdown | ${batchMedian.toFixed(0)} M steps/s | |`);
 console.log(`| r, countdown (screen) | ${sessionMedian.toFixed(0)} M steps/s (${(sessionMedian / batchMedian).toFixed(2)} of --run) | >= 250 M steps/s, >= 0.75 of --run |`);
+console.log(`| key stops g | ${median(keyTimes).toFixed(0)} ms (max ${Math.max(...keyTimes).toFixed(0)} of ${keyTimes.length}) | <= 100 ms |`);
 console.log(`| sort.s to screen | ${median(startTimes).toFixed(0)} ms | <= 100 ms |`);
 console.log(`| page size | ${size} bytes | <= 2097152 bytes |`);

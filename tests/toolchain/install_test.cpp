@@ -178,6 +178,36 @@ TEST_F(InstallTest, InstalledProgramsAssembleAndRunTheInstalledExamples) {
   }
 }
 
+// The built web page the build folder was configured with
+// (-DDLX_WEB_PAGE), as an absolute path; "" without one.
+std::string ConfiguredWebPage(const std::string& build) {
+  std::string page = hosttools::CacheValue(build, "DLX_WEB_PAGE");
+  if (page.empty() || fs::path(page).is_absolute()) return page;
+  return kSourceRoot + "/" + page;
+}
+
+const std::string kWebFolder = "/share/dlx-toolchain/web";
+
+// A named page is installed file for file under share/dlx-toolchain/web.
+TEST_F(InstallTest, InstallsTheConfiguredWebPage) {
+  std::string page = ConfiguredWebPage(build_);
+  if (page.empty()) GTEST_SKIP() << "configured without -DDLX_WEB_PAGE";
+  ASSERT_TRUE(FileExists(page + "/index.html")) << "the page is not built: " << page;
+  std::string prefix = InstallIntoPrefix();
+  ASSERT_FALSE(prefix.empty());
+
+  ASSERT_TRUE(FileExists(prefix + kWebFolder + "/index.html"));
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(page)) {
+    if (!entry.is_regular_file()) continue;
+    std::string relative = fs::relative(entry.path(), page).string();
+    SCOPED_TRACE(relative);
+    EXPECT_EQ(ReadFileBytes(prefix + kWebFolder + "/" + relative), ReadFileBytes(entry.path().string()));
+    ++files;
+  }
+  EXPECT_GE(files, 5);  // the page, its bundle, the workers, the programs
+}
+
 // cpack on its own first builds every target of the build folder; a test must
 // not, so this one hands cpack the folder's configuration with an install step
 // that takes the programs as they are built. Prefix and stripping stay those
@@ -245,6 +275,14 @@ TEST_F(InstallTest, DebianPackageHoldsBothProgramsTheirManualPagesAndDocuments) 
   for (const char* document : kUserDocuments) {
     SCOPED_TRACE(document);
     EXPECT_NE(contents.out.find(" ./usr" + kDocFolder + "/" + document + "\n"), std::string::npos);
+  }
+  // With a built page, the package holds it too.
+  if (!ConfiguredWebPage(build_).empty()) {
+    for (const char* name : {"index.html", "page.js", "morwen.wasm", "tirrel.wasm"}) {
+      std::string path = "./usr" + kWebFolder + "/" + name;
+      SCOPED_TRACE(path);
+      EXPECT_NE(contents.out.find(" " + path + "\n"), std::string::npos) << contents.out;
+    }
   }
 
   auto fields = hosttools::RunWithoutInput({dpkg_deb, "-f", package, "Package", "Version"});

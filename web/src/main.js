@@ -21,6 +21,7 @@ const state = {
   sessionArgs: null,
   pendingSaves: 0,
   saveTimer: null,
+  unstored: new Set(), // files the storage refused since they last changed
 };
 
 // --- Files ------------------------------------------------------------------
@@ -64,8 +65,15 @@ async function storeFile(name, bytes) {
   updateSaved();
   try {
     await store.put(name, bytes);
+    // A file the storage refused before is safe again.
+    if (state.unstored.delete(name) && state.unstored.size === 0) notice(text.storedAgain);
   } catch (error) {
-    notice(text.storeFailed(name, String(error && error.message || error)), true);
+    if (store.db) {
+      state.unstored.add(name);
+      notice(text.storeFailed(name, String(error && error.message || error)), true);
+    } else {
+      notice(text.storageUnavailable(store.openError), true);
+    }
   } finally {
     state.pendingSaves--;
     updateSaved();
@@ -164,6 +172,7 @@ async function renameFile() {
   flushEdits();
   const bytes = store.get(old).bytes;
   await storeFile(name, bytes);
+  state.unstored.delete(old);
   await store.remove(old).catch(() => {});
   if (store.settings.main === old) await store.setSetting('main', name).catch(() => {});
   openFile(name);
@@ -174,6 +183,7 @@ async function deleteFile() {
   if (!name || !confirm(text.askDelete(name))) return;
   clearTimeout(state.saveTimer);
   state.saveTimer = null;
+  state.unstored.delete(name);
   await store.remove(name).catch((error) => notice(text.storeFailed(name, String(error)), true));
   const next = store.names()[0];
   state.current = null;

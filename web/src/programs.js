@@ -1,6 +1,7 @@
 // The page's side of the two programs. The WebAssembly code is compiled
 // once, on load, and handed to the workers; each run is a fresh instance
-// in a worker (tool_worker.js for assembling and batch runs, one
+// in a worker (tool_worker.js: one for assembling, one for batch runs, so
+// that an assembly never waits behind a long batch run; one
 // session_worker.js per simulator session), so the page never waits for
 // a program and no run keeps state for the next.
 const kToolTimeoutMs = 120000;
@@ -10,12 +11,12 @@ export class Programs {
     this.base = base;
     this.modules = Promise.all(['morwen', 'tirrel'].map((name) =>
       WebAssembly.compileStreaming(fetch(`${base}/${name}.wasm`)))).then(([morwen, tirrel]) => ({ morwen, tirrel }));
-    this.jobs = new Map();
     this.nextJob = 1;
-    this.tool = null;
+    this.lanes = new Map(); // program -> {worker, jobs: Map id -> {resolve, timer}}
     // Workers start while the page loads, so that the first assembly and
     // the first session do not wait for one.
-    this.toolWorker();
+    this.lane('morwen');
+    this.lane('tirrel');
     this.spareSession = this.newSessionWorker();
   }
 
@@ -23,28 +24,32 @@ export class Programs {
     return new Worker(`${this.base}/session_worker.js`);
   }
 
-  toolWorker() {
-    if (this.tool) return this.tool;
-    this.tool = new Worker(`${this.base}/tool_worker.js`);
-    this.tool.onmessage = (event) => {
-      const job = this.jobs.get(event.data.id);
+  // The worker that runs `program`, its jobs one after the other.
+  lane(program) {
+    let lane = this.lanes.get(program);
+    if (lane) return lane;
+    lane = { worker: new Worker(`${this.base}/tool_worker.js`), jobs: new Map() };
+    lane.worker.onmessage = (event) => {
+      const job = lane.jobs.get(event.data.id);
       if (!job) return;
-      this.jobs.delete(event.data.id);
+      lane.jobs.delete(event.data.id);
       clearTimeout(job.timer);
       job.resolve(event.data);
     };
-    return this.tool;
+    this.lanes.set(program, lane);
+    return lane;
   }
 
   // A worker that no longer answers is replaced; its jobs fail.
-  resetTool(why) {
-    if (this.tool) this.tool.terminate();
-    this.tool = null;
-    for (const job of this.jobs.values()) {
+  resetLane(program, why) {
+    const lane = this.lanes.get(program);
+    if (!lane) return;
+    lane.worker.terminate();
+    this.lanes.delete(program);
+    for (const job of lane.jobs.values()) {
       clearTimeout(job.timer);
       job.resolve({ ok: false, error: why });
     }
-    this.jobs.clear();
   }
 
   /// Runs `program` ('morwen' or 'tirrel') with `args` on `files`
@@ -52,12 +57,12 @@ export class Programs {
   /// or {ok: false, error}.
   async run(program, args, files) {
     const modules = await this.modules;
-    const worker = this.toolWorker();
+    const lane = this.lane(program);
     const id = this.nextJob++;
     return new Promise((resolve) => {
-      const timer = setTimeout(() => this.resetTool('no answer in time'), kToolTimeoutMs);
-      this.jobs.set(id, { resolve, timer });
-      worker.postMessage({ id, program, args, files, wasmModule: modules[program] });
+      const timer = setTimeout(() => this.resetLane(program, 'no answer in time'), kToolTimeoutMs);
+      lane.jobs.set(id, { resolve, timer });
+      lane.worker.postMessage({ id, program, args, files, wasmModule: modules[program] });
     });
   }
 

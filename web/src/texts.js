@@ -5,6 +5,7 @@ export const text = {
   ready: 'Ready.',
   noMain: 'No main source: make one with New or choose one in the file list.',
   storeFailed: (name, why) => `"${name}" could not be stored in the browser (${why}); it is kept only until this tab is closed.`,
+  storedAgain: 'Every file is stored in the browser again.',
   storageUnavailable: (why) => `The browser's storage cannot be used (${why}): files last only until this tab is closed.`,
   askNewName: 'Name of the new file (for example prog.s or table.inc):',
   askRename: (name) => `New name for "${name}":`,
