@@ -134,6 +134,19 @@ RunResult RunTirrel(const std::vector<std::string>& args, const std::string& inp
   return testsupport::Run(argv, options);
 }
 
+// One run of a fuzzing target's program in a fresh scratch folder, with
+// no standard input; the folder goes afterwards.
+RunResult RunInScratchFolder(const std::vector<std::string>& argv) {
+  const std::string dir = testsupport::MakeTempDir();
+  RunOptions options;
+  options.cwd = dir;
+  options.input_from_null = true;
+  options.timeout_seconds = kTimeBound;
+  RunResult result = testsupport::Run(argv, options);
+  testsupport::RemoveTree(dir);
+  return result;
+}
+
 // The problem with one assembler run, or an empty text.
 std::string AssemblerProblem(const SourceCase& made, const std::string& dir, RunResult& result) {
   result = RunMorwen(made.args, dir);
@@ -351,18 +364,12 @@ TEST(TirrelRobustness, CampaignFindingsOfTheSimulatorTargetsHold) {
     const std::string name = finding.path.substr(finding.path.rfind('/') + 1);
     for (const auto& argv : runs) {
       SCOPED_TRACE(ShellLine(argv));
-      std::string dir = testsupport::MakeTempDir();
-      RunOptions options;
-      options.cwd = dir;
-      options.input_from_null = true;
-      options.timeout_seconds = kTimeBound;
-      const RunResult result = testsupport::Run(argv, options);
+      const RunResult result = RunInScratchFolder(argv);
       if (IsPending(name)) {
         std::cout << name << " (pending a fix): " << Describe(result) << "\n";
       } else {
         EXPECT_EQ(Describe(result), "exit status 0") << Tail(result.err);
       }
-      testsupport::RemoveTree(dir);
     }
   }
   EXPECT_GT(seen, 0) << "no findings of the simulator's targets";
@@ -413,14 +420,8 @@ TEST(FuzzingSetUp, TheBatchAndDifferentialTargetsTakeTheirSeeds) {
     ++seen;
     const std::vector<std::string> argv = {batch ? TIRREL_BATCH_BIN : TIRREL_DIFFERENTIAL_BIN, path};
     SCOPED_TRACE(ShellLine(argv));
-    std::string dir = testsupport::MakeTempDir();
-    RunOptions options;
-    options.cwd = dir;
-    options.input_from_null = true;
-    options.timeout_seconds = kTimeBound;
-    const RunResult result = testsupport::Run(argv, options);
+    const RunResult result = RunInScratchFolder(argv);
     EXPECT_EQ(Describe(result), "exit status 0") << Tail(result.err);
-    testsupport::RemoveTree(dir);
   }
   EXPECT_GE(seen, 20);
 }
