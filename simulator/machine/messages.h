@@ -13,7 +13,7 @@ inline constexpr char kBannerEnd[] = "\n";
 inline constexpr char kUsage[] =
     "Usage: tirrel [-[h]] [.COD-File]\n"
     "       tirrel --run [--steps N] [--until WHERE] [--labels FILE] [--dump WHERE:COUNT]... "
-    "[--expect WHAT=VALUE]... [--report text|json] [--trace FILE] CODE-FILE\n";
+    "[--expect WHAT=VALUE]... [--set WHAT=VALUE]... [--quiet] [--report text|json] [--trace FILE] CODE-FILE\n";
 inline constexpr char kNoMemory[] = "Not enough free EPROM/RAM for simulation.\n";
 inline constexpr char kAllocatedEprom[] =
     "Allocated %ld longwords (%ld KB) for simulation EPROM.\n";
