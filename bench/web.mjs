@@ -63,25 +63,39 @@ async function batchRun() {
   }, countdown, kSteps);
 }
 
+// Puts window.openBenchSession(bytes) into the page: a simulator session
+// on the code file `bytes`, past its start-up question, with waitFor(text)
+// (resolves with the time the text appeared in the output since the last
+// forget()). Again after every reload.
+async function installSessionOpener() {
+  await page.evaluate(() => {
+    window.openBenchSession = async (bytes) => {
+      let output = '';
+      let waiter = null;
+      const decoder = new TextDecoder();
+      const waitFor = (text) => new Promise((resolve) => {
+        waiter = () => output.includes(text) && (waiter = null, resolve(performance.now()));
+        waiter();
+      });
+      const session = await window.dlxPage.programs.session({
+        output: (b) => { output += decoder.decode(b); if (waiter) waiter(); },
+        ended: () => {},
+        failed: () => {},
+      });
+      session.start(['countdown.cod'], { 'countdown.cod': new Uint8Array(bytes) });
+      await waitFor('Press Return');
+      session.keys('\r');
+      await waitFor(' Command: ');
+      return { session, waitFor, forget: () => { output = ''; } };
+    };
+  });
+}
+
 async function sessionRun() {
+  await installSessionOpener();
   return page.evaluate(async (bytes, steps) => {
-    let output = '';
-    let waiter = null;
-    const decoder = new TextDecoder();
-    const waitFor = (text) => new Promise((resolve) => {
-      waiter = () => output.includes(text) && (waiter = null, resolve());
-      waiter();
-    });
-    const session = await window.dlxPage.programs.session({
-      output: (b) => { output += decoder.decode(b); if (waiter) waiter(); },
-      ended: () => {},
-      failed: () => {},
-    });
-    session.start(['countdown.cod'], { 'countdown.cod': new Uint8Array(bytes) });
-    await waitFor('Press Return');
-    session.keys('\r');
-    await waitFor(' Command: ');
-    output = '';
+    const { session, waitFor, forget } = await window.openBenchSession(bytes);
+    forget();
     const started = performance.now();
     session.keys(`r ${steps}\r`);
     await waitFor('Executed: ' + steps);
@@ -95,30 +109,16 @@ async function sessionRun() {
 // `count` runs of g, each stopped by a key; the times from the key to the
 // prompt after it, in ms.
 async function keyStops(count) {
+  await installSessionOpener();
   return page.evaluate(async (bytes, count) => {
-    let output = '';
-    let waiter = null;
-    const decoder = new TextDecoder();
-    const waitFor = (text) => new Promise((resolve) => {
-      waiter = () => output.includes(text) && (waiter = null, resolve(performance.now()));
-      waiter();
-    });
-    const session = await window.dlxPage.programs.session({
-      output: (b) => { output += decoder.decode(b); if (waiter) waiter(); },
-      ended: () => {},
-      failed: () => {},
-    });
-    session.start(['countdown.cod'], { 'countdown.cod': new Uint8Array(bytes) });
-    await waitFor('Press Return');
-    session.keys('\r');
-    await waitFor(' Command: ');
+    const { session, waitFor, forget } = await window.openBenchSession(bytes);
     const times = [];
     for (let i = 0; i < count; i++) {
-      output = '';
+      forget();
       session.keys('g $4000\r');
       await waitFor('Press any key to stop.');
       await new Promise((resolve) => setTimeout(resolve, 50 + Math.random() * 100));
-      output = '';
+      forget();
       const pressed = performance.now();
       session.keys('x');
       times.push((await waitFor(' Command: ')) - pressed);
