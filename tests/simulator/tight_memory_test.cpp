@@ -6,14 +6,11 @@
 #include <string>
 
 #include "run_process.h"
+#include "sanitized.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+using testsupport::kSanitized;
 
 // A countdown at the top of the RAM, run with r and with g.
 const char* kTopOfRamCode =

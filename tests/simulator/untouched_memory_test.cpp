@@ -8,14 +8,11 @@
 #include <vector>
 
 #include "run_process.h"
+#include "sanitized.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+using testsupport::kSanitized;
 
 struct MeasuredRun {
   testsupport::RunResult result;

@@ -10,6 +10,7 @@
 #include "../robustness/code_file_check.h"
 #include "../robustness/work_dir.h"
 #include "run_process.h"
+#include "sanitized.h"
 
 namespace {
 
@@ -110,9 +111,7 @@ TEST_F(HostileInput, AChainOfFiftyThousandMacrosAssembles) {
 // abort (status 134). The sanitizers reserve more address space than any
 // such limit allows, so the test only runs without them.
 TEST_F(HostileInput, RunningOutOfMemoryEndsWithOneLineAndStatus99) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "address space limits do not work under AddressSanitizer";
-#endif
+  if (testsupport::kSanitized) GTEST_SKIP() << "address space limits do not work under AddressSanitizer";
   const struct {
     const char* what;
     std::string source;
