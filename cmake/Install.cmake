@@ -17,6 +17,12 @@ set(DLX_PACKAGE_NAME dlx-toolchain)
 set(DLX_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${DLX_PACKAGE_NAME})
 
 install(TARGETS morwen tirrel morwen-lsp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Static PIEs look like libraries without prerequisites to lintian; the
+# override says why they are what they are.
+if(DLX_PROGRAMS_STATIC)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${DLX_PACKAGE_NAME})
+endif()
 
 # Manual pages and the changelog are installed compressed, as Debian wants
 # them; -n leaves the time and name out, so equal sources give equal files.
@@ -125,9 +131,7 @@ find_program(DLX_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(DLX_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  if(DLX_HAVE_STATIC_PIE)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
-  elseif(DLX_HAVE_STATIC_CXX_RUNTIME)
+  if(DLX_HAVE_STATIC_CXX_RUNTIME)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
   else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")

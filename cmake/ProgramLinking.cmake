@@ -1,20 +1,21 @@
 # How morwen, tirrel and morwen-lsp are linked.
 #
 # Both programs mostly run for a millisecond or two (a grading script starts
-# them once per program), and loading the shared C++ runtime and binding
-# its symbols cost more than the whole run of a small program. So the C++
-# runtime is linked into the programs; the C library stays shared, as a
-# Debian package wants it. DLX_STATIC_PIE links the C library in too (a
-# static position-independent executable, which keeps address-space
-# randomisation), for installations outside a package where start-up
-# counts most: lintian warns about such binaries. Either way the linker
-# drops the parts of the runtime the programs never call (--gc-sections):
-# a quarter of the size, a quarter of the relocations to apply at start.
-# The sanitizer builds and
-# the test programs stay dynamic. The language server is linked like the
-# programs, so that the package needs the same libraries for all three.
+# them once per program), and loading shared libraries and binding their
+# symbols cost a good part of that. So morwen and tirrel are static
+# position-independent executables (DLX_STATIC_PIE): nothing to load, and
+# address-space randomisation kept. lintian takes such a binary for a
+# shared library that names no libraries, so the package carries an
+# override for that one hint on those two files (packaging/lintian-overrides).
+# Without DLX_STATIC_PIE, or where the toolchain cannot link a static PIE,
+# the C++ runtime is still linked in and the C library stays shared
+# (DLX_STATIC_RUNTIME). The language server runs once per editor session,
+# where start-up does not count: it keeps the shared C library. Either way
+# the linker drops the parts of the runtime the programs never call
+# (--gc-sections): a quarter of the size and of the relocations to apply at
+# start. The sanitizer builds and the test programs stay dynamic.
 option(DLX_STATIC_RUNTIME "Link the C++ runtime into the programs" ON)
-option(DLX_STATIC_PIE "Link the programs fully statically (not for the Debian package)" OFF)
+option(DLX_STATIC_PIE "Link morwen and tirrel fully statically, as position-independent executables" ON)
 
 include(CheckLinkerFlag)
 if(NOT DLX_SANITIZE AND NOT EMSCRIPTEN)
@@ -29,9 +30,18 @@ if(NOT DLX_SANITIZE AND NOT EMSCRIPTEN)
   endif()
 endif()
 
-# Gives `target` the link options chosen above.
+# True when morwen and tirrel are linked as static PIEs.
+if(DLX_STATIC_PIE AND DLX_HAVE_STATIC_PIE)
+  set(DLX_PROGRAMS_STATIC TRUE)
+else()
+  set(DLX_PROGRAMS_STATIC FALSE)
+endif()
+
+# Gives `target` the link options chosen above: SERVER for the language
+# server, which never links the C library in.
 function(dlx_link_program target)
-  if(DLX_STATIC_PIE AND DLX_HAVE_STATIC_PIE)
+  cmake_parse_arguments(LINK "SERVER" "" "" ${ARGN})
+  if(DLX_PROGRAMS_STATIC AND NOT LINK_SERVER)
     target_link_options(${target} PRIVATE -static-pie)
   elseif(DLX_STATIC_RUNTIME AND DLX_HAVE_STATIC_CXX_RUNTIME)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)

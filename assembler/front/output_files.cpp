@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -121,6 +122,23 @@ void LeaveEmptyCodeFile(Output& out) {
   if (descriptor >= 0) close(descriptor);
 }
 
+// Moves the finished temporary file onto its target. Over a file that
+// exists, the two names are exchanged and the old file then removed: the
+// target names the old or the new file at every moment, as with a rename,
+// but a file system that starts writing the new data out when a rename
+// replaces a file (a costly wait for a short run) does not do it for an
+// exchange. Where the exchange is not known, a plain rename does it.
+bool MoveIntoPlace(const Output& out) {
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+  if (out.existed &&
+      renameat2(AT_FDCWD, out.temporary, AT_FDCWD, out.target, RENAME_EXCHANGE) == 0) {
+    unlink(out.temporary);
+    return true;
+  }
+#endif
+  return std::rename(out.temporary, out.target) == 0;
+}
+
 }  // namespace
 
 std::FILE* CreateOutput(OutputRole role, const char* name) {
@@ -165,7 +183,7 @@ void CommitOutputs() {
   for (OutputRole role : kInOrder) {
     Output& out = Of(role);
     if (!out.staged) continue;
-    if (std::rename(out.temporary, out.target) != 0) Fail(msg::kCannotWrite, out.name);
+    if (!MoveIntoPlace(out)) Fail(msg::kCannotWrite, out.name);
     out.staged = false;
   }
   ended = true;
@@ -179,7 +197,7 @@ void AbandonOutputs() {
     if (!out.staged) continue;
     if (role == OutputRole::kCode)
       LeaveEmptyCodeFile(out);
-    else if (std::rename(out.temporary, out.target) != 0)
+    else if (!MoveIntoPlace(out))
       unlink(out.temporary);
     out.staged = false;
   }

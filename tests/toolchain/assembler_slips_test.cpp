@@ -231,13 +231,19 @@ TEST_F(AssemblerSlips, EachSlipEndsWithItsStatusAndLosesNoData) {
 }
 
 // Written under a temporary name and moved into place, an output still
-// lands where its name leads and keeps the permissions the file had.
+// lands where its name leads and keeps the permissions the file had. The
+// file it replaces is let go whole: another name for it keeps its bytes,
+// and neither it nor the temporary file stays behind in the folder.
 TEST_F(AssemblerSlips, AnOutputReplacesItsFileWhereItsNameLeads) {
   PrepareFiles();
   ASSERT_EQ(symlink("old.cod", Path("code.lnk").c_str()), 0);
   ASSERT_EQ(chmod(Path("old.cod").c_str(), 0640), 0);
+  ASSERT_EQ(link(Path("old.cod").c_str(), Path("folder/kept.cod").c_str()), 0);
   auto run = Morwen({"-l", "folder/../labels.txt", "prog.s", "code.lnk"});
   EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_EQ(ReadFileBytes(Path("folder/kept.cod")), kFiles.at("old.cod"));
+  for (const std::string& name : NamesIn(Path(".")))
+    EXPECT_NE(name[0], '.') << "left behind: " << name;
   struct stat status;
   ASSERT_EQ(lstat(Path("code.lnk").c_str(), &status), 0);
   EXPECT_TRUE(S_ISLNK(status.st_mode));
@@ -285,6 +291,7 @@ TEST_F(AssemblerSlips, AnOutputWhoseCloseFailsEndsWithTen) {
       {"label list", "labels.txt",
        {"-v", "-d", "dump.txt", "-l", "labels.txt", "prog.s", "out.cod"}},
   };
+  if (PROGRAMS_STATIC) GTEST_SKIP() << "morwen is linked statically: nothing can be preloaded";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     PrepareFiles();

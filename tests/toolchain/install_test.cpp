@@ -304,6 +304,16 @@ TEST_F(InstallTest, DebianPackagePassesLintianWithoutErrorsOrWarnings) {
     EXPECT_NE(line.compare(0, 3, "E: "), 0) << line;
     EXPECT_NE(line.compare(0, 3, "W: "), 0) << line;
   }
+  // The package's override hides one hint on the two static programs and
+  // nothing else.
+  auto overridden = hosttools::RunWithoutInput({lintian, "--show-overrides", package});
+  std::istringstream hints(overridden.out);
+  for (std::string line; std::getline(hints, line);) {
+    if (line.compare(0, 3, "O: ") != 0) continue;
+    EXPECT_TRUE(line == "O: dlx-toolchain: shared-library-lacks-prerequisites [usr/bin/morwen]" ||
+                line == "O: dlx-toolchain: shared-library-lacks-prerequisites [usr/bin/tirrel]")
+        << line;
+  }
 }
 
 TEST_F(InstallTest, DebianPackageNamesTheConfiguredMaintainer) {
