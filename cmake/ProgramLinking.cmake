@@ -13,12 +13,15 @@
 # where start-up does not count: it keeps the shared C library. Either way
 # the linker drops the parts of the runtime the programs never call
 # (--gc-sections): a quarter of the size and of the relocations to apply at
-# start. The sanitizer builds and the test programs stay dynamic.
+# start. The sanitizer builds, the fuzzing builds (whose fork server does
+# not start in a static PIE) and the test programs stay dynamic.
 option(DLX_STATIC_RUNTIME "Link the C++ runtime into the programs" ON)
 option(DLX_STATIC_PIE "Link morwen and tirrel fully statically, as position-independent executables" ON)
 
 include(CheckLinkerFlag)
-if(NOT DLX_SANITIZE AND NOT EMSCRIPTEN)
+set(DLX_LINK_CHOSEN FALSE)
+if(NOT DLX_SANITIZE AND NOT DLX_AFL AND NOT EMSCRIPTEN)
+  set(DLX_LINK_CHOSEN TRUE)
   if(DLX_STATIC_PIE)
     check_linker_flag(CXX "-static-pie" DLX_HAVE_STATIC_PIE)
   endif()
@@ -31,7 +34,7 @@ if(NOT DLX_SANITIZE AND NOT EMSCRIPTEN)
 endif()
 
 # True when morwen and tirrel are linked as static PIEs.
-if(DLX_STATIC_PIE AND DLX_HAVE_STATIC_PIE)
+if(DLX_LINK_CHOSEN AND DLX_STATIC_PIE AND DLX_HAVE_STATIC_PIE)
   set(DLX_PROGRAMS_STATIC TRUE)
 else()
   set(DLX_PROGRAMS_STATIC FALSE)
@@ -41,7 +44,9 @@ endif()
 # server, which never links the C library in.
 function(dlx_link_program target)
   cmake_parse_arguments(LINK "SERVER" "" "" ${ARGN})
-  if(DLX_PROGRAMS_STATIC AND NOT LINK_SERVER)
+  if(NOT DLX_LINK_CHOSEN)
+    return()
+  elseif(DLX_PROGRAMS_STATIC AND NOT LINK_SERVER)
     target_link_options(${target} PRIVATE -static-pie)
   elseif(DLX_STATIC_RUNTIME AND DLX_HAVE_STATIC_CXX_RUNTIME)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
