@@ -95,12 +95,6 @@ void WriteFirstListing(FILE* file, const char* name, ProgressNumber progress, Li
   CheckWritten(file, name);
 }
 
-// Cuts a rewritten file to the length of what was written last.
-void CutAtPosition(FILE* file, const char* name) {
-  long end = std::ftell(file);
-  if (end < 0 || ftruncate(fileno(file), end) != 0) FileFailure(msg::kCannotWrite, name);
-}
-
 // The second listing replaces the first: it is written from the start of
 // the file over the first one and the file is cut to its length, so the
 // file holds exactly what a freshly created one would. Creating the file
@@ -115,7 +109,7 @@ void ReplaceListing(FILE* file, const char* name, ProgressNumber progress, Listi
   const bool seekable = std::fseek(file, 0, SEEK_SET) == 0;
   ShowMakros(file, mode);
   CheckWritten(file, name);
-  if (seekable && IsOpenRegularFile(file)) CutAtPosition(file, name);
+  if (seekable && !CutOutputAtPosition(file)) FileFailure(msg::kCannotWrite, name);
 }
 
 void WriteCode(FILE* code, const char* name) {
@@ -146,6 +140,7 @@ void MorwenMain(int argc, char* argv[]) {
   yyin = input;
   Progress(kProgressLexerWorking);
   yylex();
+  SourceIsRead();
   Progress(kProgressLexerDone);
 
   if (files.dump) WriteFirstListing(files.dump, line.dump_name, kProgressFirstDump, kListDump);

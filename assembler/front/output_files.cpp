@@ -1,7 +1,14 @@
-// Outputs under temporary names. A failed run leaves what an error has
-// always left: the code file empty and each listing as far as it was
-// written; a refused run changes no file at all. Only the temporary files
-// are removed when a signal ends the run.
+// Outputs held back until the whole source has been read. An output over a
+// file that exists is held in memory and written over that file: the file
+// keeps its other names, its owner and its permissions, and no file is
+// created or removed (on some file systems, ext4 among them, a new file
+// and a removed one cost more than a short run). Past its room in memory it
+// goes on over its file directly, once the source has been read, or else
+// under a temporary name. An output with no file yet is written under a
+// temporary name and moved onto its name at the end. A failed run leaves
+// what an error has always left: the code file empty and each listing as
+// far as it was written; a refused run changes no file at all. Only the
+// temporary files are removed when a signal ends the run.
 #include "front/output_files.h"
 
 #include <fcntl.h>
@@ -18,6 +25,7 @@
 #include "diagnostics/exit_status.h"
 #include "diagnostics/messages.h"
 #include "front/file_identity.h"
+#include "front/held_stream.h"
 
 namespace {
 
@@ -26,6 +34,9 @@ constexpr int kRoles = 3;
 constexpr OutputRole kInOrder[kRoles] = {OutputRole::kDump, OutputRole::kLabels,
                                           OutputRole::kCode};
 constexpr char kTemporaryEnd[] = ".XXXXXX";
+// What an output over an existing file may hold in memory; a bigger one
+// takes the time of its size anyway and goes to a temporary file.
+constexpr std::size_t kHeldRoom = std::size_t{1} << 20;
 
 // Fixed room for the paths, so that nothing needs memory once the outputs
 // exist: a run that has run out of memory still leaves its files in order.
@@ -34,14 +45,19 @@ struct Output {
   std::FILE* stream = nullptr;
   bool staged = false;   // written under `temporary`, to be moved onto `target`
   bool existed = false;  // the target was a regular file before the run
+  bool held = false;     // written through `bytes`, in memory until it spills
+  bool in_place = false;  // spilled onto the target itself
   dev_t device = 0;
   ino_t inode = 0;
+  mode_t mode = 0;       // the target's permissions
+  HeldBytes bytes;
   char target[PATH_MAX] = "";
   char temporary[PATH_MAX] = "";
 };
 
 Output outputs[kRoles];
 bool ended = false;  // committed, abandoned or discarded
+bool source_read = false;  // outputs may be written over their files
 bool hooks_installed = false;
 
 Output& Of(OutputRole role) { return outputs[static_cast<int>(role)]; }
@@ -86,10 +102,10 @@ mode_t TargetMode(const struct stat* existing) {
   return 0666 & ~mask;
 }
 
-// A regular file, or a name not yet created: written under a temporary
-// name in the folder of the file it leads to, where the move stays on the
-// same file system.
-void Stage(Output& out) {
+// Where a regular file or a name not yet created leads: the file it names,
+// and beside it the temporary name, in the same folder so that the move
+// stays on the same file system.
+void ResolveTarget(Output& out) {
   struct stat status;
   const bool exists = stat(out.name, &status) == 0;
   // A file that cannot be written is refused as it always was, though the
@@ -101,23 +117,104 @@ void Stage(Output& out) {
   const std::string temporary = FolderOf(target) + "/." + LeafOf(target) + kTemporaryEnd;
   if (!CopyPath(out.target, target) || !CopyPath(out.temporary, temporary))
     Fail(msg::kCannotOpen, out.name);
-  const int descriptor = mkstemp(out.temporary);
-  if (descriptor < 0) Fail(msg::kCannotOpen, out.name);
-  out.staged = true;
   out.existed = exists;
   out.device = exists ? status.st_dev : 0;
   out.inode = exists ? status.st_ino : 0;
-  if (fchmod(descriptor, TargetMode(exists ? &status : nullptr)) != 0 ||
-      !(out.stream = fdopen(descriptor, "w"))) {
+  out.mode = TargetMode(exists ? &status : nullptr);
+}
+
+// The temporary file with the target's permissions, or -1.
+int CreateTemporary(Output& out) {
+  const int descriptor = mkstemp(out.temporary);
+  if (descriptor < 0) return -1;
+  out.staged = true;
+  if (fchmod(descriptor, out.mode) != 0) {
     close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
+// Where a held output goes on when it outgrows its room: over its file once
+// the source has been read, else to a temporary file.
+extern "C" int SpillHeldOutput(void* output) {
+  Output& out = *static_cast<Output*>(output);
+  if (!source_read) return CreateTemporary(out);
+  const int descriptor = open(out.target, O_WRONLY | O_CREAT, out.mode);
+  out.in_place = descriptor >= 0;
+  return descriptor;
+}
+
+void Stage(Output& out) {
+  const int descriptor = CreateTemporary(out);
+  if (descriptor < 0 || !(out.stream = fdopen(descriptor, "w"))) {
+    if (descriptor >= 0) close(descriptor);
     Fail(msg::kCannotOpen, out.name);
   }
+}
+
+// Holds an output over an existing file in memory; false where it cannot.
+bool Hold(Output& out) {
+  if (!out.existed) return false;
+  out.bytes = HeldBytes();
+  out.bytes.spill = SpillHeldOutput;
+  out.bytes.context = &out;
+  out.stream = OpenHeldStream(&out.bytes, kHeldRoom);
+  out.held = out.stream != nullptr;
+  return out.held;
+}
+
+// Cuts a file written from its start at `length`, when it is longer.
+bool CutAt(int descriptor, std::size_t length) {
+  struct stat status;
+  if (fstat(descriptor, &status) == 0 && static_cast<std::size_t>(status.st_size) == length) return true;
+  return ftruncate(descriptor, static_cast<off_t>(length)) == 0;
+}
+
+// Writes what is held over the target, from its start, and cuts it there.
+// Through a stream, so that a file system that reports a failed write only
+// when the file is closed is heard.
+bool WriteHeldOverTarget(const Output& out) {
+  const int descriptor = open(out.target, O_WRONLY | O_CREAT, out.mode);
+  if (descriptor < 0) return false;
+  std::FILE* stream = fdopen(descriptor, "w");
+  if (!stream) {
+    close(descriptor);
+    return false;
+  }
+  const std::size_t length = out.bytes.length;
+  bool written = std::fwrite(out.bytes.room, 1, length, stream) == length &&
+                 std::fflush(stream) == 0 && CutAt(descriptor, length);
+  written = std::fclose(stream) == 0 && written;
+  return written;
+}
+
+// The same after a failure, when nothing may need memory: no stream.
+void WriteHeldOverTargetPlainly(const Output& out) {
+  const int descriptor = open(out.target, O_WRONLY | O_CREAT, out.mode);
+  if (descriptor < 0) return;
+  std::size_t done = 0;
+  while (done < out.bytes.length) {
+    const ssize_t written = write(descriptor, out.bytes.room + done, out.bytes.length - done);
+    if (written <= 0) break;
+    done += static_cast<std::size_t>(written);
+  }
+  if (ftruncate(descriptor, static_cast<off_t>(done)) != 0) done = 0;
+  close(descriptor);
+}
+
+// A held output that spilled is written through a descriptor; over its own
+// file it is cut at its length.
+bool CloseSpilled(const Output& out) {
+  const int descriptor = out.bytes.descriptor;
+  const bool cut = !out.in_place || ftruncate(descriptor, static_cast<off_t>(out.bytes.length)) == 0;
+  return close(descriptor) == 0 && cut;
 }
 
 // The code file of a failed run exists and is empty; the words written so
 // far go with the temporary file.
 void LeaveEmptyCodeFile(Output& out) {
-  unlink(out.temporary);
+  if (out.staged) unlink(out.temporary);
   const int descriptor = open(out.target, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (descriptor >= 0) close(descriptor);
 }
@@ -153,8 +250,18 @@ std::FILE* CreateOutput(OutputRole role, const char* name) {
     if (!out.stream) Fail(msg::kCannotOpen, name);
     return out.stream;
   }
-  Stage(out);
+  ResolveTarget(out);
+  if (!Hold(out)) Stage(out);
   return out.stream;
+}
+
+bool CutOutputAtPosition(std::FILE* stream) {
+  for (Output& out : outputs)
+    if (out.held && out.stream == stream) return CutHeldStream(stream, &out.bytes);
+  // A device such as /dev/null cannot be cut, and need not be.
+  if (!IsOpenRegularFile(stream)) return true;
+  const long end = std::ftell(stream);
+  return end >= 0 && ftruncate(fileno(stream), end) == 0;
 }
 
 const char* OutputName(OutputRole role) { return Of(role).name; }
@@ -179,26 +286,41 @@ void CommitOutputs() {
     out.stream = nullptr;
     const bool written = std::fflush(stream) == 0 && !std::ferror(stream);
     if (std::fclose(stream) != 0 || !written) Fail(msg::kCannotWrite, out.name);
+    if (out.held && !IsHeld(out.bytes) && !CloseSpilled(out)) Fail(msg::kCannotWrite, out.name);
   }
   for (OutputRole role : kInOrder) {
     Output& out = Of(role);
-    if (!out.staged) continue;
-    if (!MoveIntoPlace(out)) Fail(msg::kCannotWrite, out.name);
-    out.staged = false;
+    if (out.staged) {
+      if (!MoveIntoPlace(out)) Fail(msg::kCannotWrite, out.name);
+      out.staged = false;
+    } else if (out.held && !out.in_place) {
+      if (!WriteHeldOverTarget(out)) Fail(msg::kCannotWrite, out.name);
+    }
+    out.held = false;
+    out.in_place = false;
   }
   ended = true;
 }
+
+void SourceIsRead() { source_read = true; }
 
 void AbandonOutputs() {
   if (ended) return;
   ended = true;
   for (OutputRole role : kInOrder) {
     Output& out = Of(role);
-    if (!out.staged) continue;
-    if (role == OutputRole::kCode)
+    // What the stream still buffers goes where the output is held.
+    if (out.held && out.stream) std::fflush(out.stream);
+    if (role == OutputRole::kCode && (out.staged || out.held))
       LeaveEmptyCodeFile(out);
-    else if (!MoveIntoPlace(out))
+    else if (out.staged && !MoveIntoPlace(out))
       unlink(out.temporary);
+    else if (out.in_place)
+      CloseSpilled(out);
+    else if (out.held && !out.staged)
+      WriteHeldOverTargetPlainly(out);
     out.staged = false;
+    out.held = false;
+    out.in_place = false;
   }
 }

@@ -1,8 +1,8 @@
 // The outputs of a run: the code file, the dump and the label list. Each is
-// written under a temporary name in its target's folder and moved onto its
-// target only when the run is complete, so no file is cut before the whole
-// source, includes and all, has been read. Outputs that are no regular
-// files (a device, a pipe) are written directly.
+// held back, in memory or under a temporary name in its target's folder,
+// and written onto its target only when the run is complete, so no file is
+// cut before the whole source, includes and all, has been read. Outputs
+// that are no regular files (a device, a pipe) are written directly.
 #pragma once
 
 #include <cstdio>
@@ -14,12 +14,21 @@ enum class OutputRole { kCode, kDump, kLabels };
 /// created ends the run: "Cannot open %s !", status 10.
 std::FILE* CreateOutput(OutputRole role, const char* name);
 
+/// Cuts an output at its position (a listing written over an earlier one
+/// is cut to its own length); a device or a pipe is left as it is. False
+/// when that fails.
+bool CutOutputAtPosition(std::FILE* stream);
+
 /// The name the output was created for, or null.
 const char* OutputName(OutputRole role);
 
 /// Ends the run, with no file changed, when an output would replace the
 /// included file that `included` has open: status 10.
 void RefuseIncludedOutput(std::FILE* included);
+
+/// Tells that the whole source has been read: from now on an output over
+/// an existing file that outgrows its room in memory goes on over the file.
+void SourceIsRead();
 
 /// Closes every output, checking that all of it was written, and moves it
 /// onto its target; "Cannot write %s !", status 10, when that fails.

@@ -230,21 +230,24 @@ TEST_F(AssemblerSlips, EachSlipEndsWithItsStatusAndLosesNoData) {
   for (const SlipCase& c : cases) ExpectRun(c);
 }
 
-// Written under a temporary name and moved into place, an output still
-// lands where its name leads and keeps the permissions the file had. The
-// file it replaces is let go whole: another name for it keeps its bytes,
-// and neither it nor the temporary file stays behind in the folder.
+// An output lands where its name leads. A file that exists is written over
+// at the end: it stays the same file, with its permissions and its other
+// names, and no temporary file stays behind in the folder.
 TEST_F(AssemblerSlips, AnOutputReplacesItsFileWhereItsNameLeads) {
   PrepareFiles();
   ASSERT_EQ(symlink("old.cod", Path("code.lnk").c_str()), 0);
   ASSERT_EQ(chmod(Path("old.cod").c_str(), 0640), 0);
   ASSERT_EQ(link(Path("old.cod").c_str(), Path("folder/kept.cod").c_str()), 0);
+  struct stat before;
+  ASSERT_EQ(stat(Path("old.cod").c_str(), &before), 0);
   auto run = Morwen({"-l", "folder/../labels.txt", "prog.s", "code.lnk"});
   EXPECT_EQ(run.exit_code, 1) << run.err;
-  EXPECT_EQ(ReadFileBytes(Path("folder/kept.cod")), kFiles.at("old.cod"));
+  EXPECT_EQ(ReadFileBytes(Path("folder/kept.cod")), ReadFileBytes(Path("old.cod")));
   for (const std::string& name : NamesIn(Path(".")))
     EXPECT_NE(name[0], '.') << "left behind: " << name;
   struct stat status;
+  ASSERT_EQ(stat(Path("old.cod").c_str(), &status), 0);
+  EXPECT_EQ(status.st_ino, before.st_ino);
   ASSERT_EQ(lstat(Path("code.lnk").c_str(), &status), 0);
   EXPECT_TRUE(S_ISLNK(status.st_mode));
   ASSERT_EQ(stat(Path("old.cod").c_str(), &status), 0);
@@ -257,6 +260,42 @@ TEST_F(AssemblerSlips, AnOutputReplacesItsFileWhereItsNameLeads) {
   ASSERT_EQ(lstat(Path("dangling").c_str(), &status), 0);
   EXPECT_TRUE(S_ISLNK(status.st_mode));
   EXPECT_EQ(ReadFileBytes(Path("new.cod")), ReadFileBytes(Path("old.cod")));
+}
+
+// Outputs far bigger than what is held in memory, over files that exist and
+// over names that do not: each holds exactly what a run into fresh files
+// writes, shorter or longer than the file it replaced, and a file that
+// existed stays the same file.
+TEST_F(AssemblerSlips, BigOutputsLandWholeOverOldFilesAndNewNames) {
+  PrepareFiles();
+  std::string big;
+  for (int i = 0; i < 120000; ++i)
+    big += (i % 7 ? std::string("        ") : "s" + std::to_string(i) + ": ") + "ADD R1 R1 R2\n";
+  testsupport::WriteFileBytes(Path("big.s"), big);
+  const std::vector<std::string> fresh = {"-d", "folder/d.txt", "-l", "folder/l.txt", "big.s",
+                                          "folder/c.cod"};
+  ASSERT_EQ(Morwen(fresh).exit_code, 1);
+  // Past the room an output has in memory.
+  ASSERT_GT(ReadFileBytes(Path("folder/c.cod")).size(), std::size_t{1} << 20);
+  // Over long files of other bytes, and over short ones.
+  for (const std::size_t old_size : {std::size_t{9} << 20, std::size_t{1}}) {
+    SCOPED_TRACE(old_size);
+    std::map<std::string, ino_t> inodes;
+    for (const char* name : {"d.txt", "l.txt", "c.cod"}) {
+      testsupport::WriteFileBytes(Path(name), std::string(old_size, 'x'));
+      struct stat status;
+      ASSERT_EQ(stat(Path(name).c_str(), &status), 0);
+      inodes[name] = status.st_ino;
+    }
+    ASSERT_EQ(Morwen({"-d", "d.txt", "-l", "l.txt", "big.s", "c.cod"}).exit_code, 1);
+    for (const char* name : {"d.txt", "l.txt", "c.cod"}) {
+      EXPECT_EQ(ReadFileBytes(Path(name)), ReadFileBytes(Path(std::string("folder/") + name))) << name;
+      struct stat status;
+      ASSERT_EQ(stat(Path(name).c_str(), &status), 0);
+      EXPECT_EQ(status.st_ino, inodes[name]) << name;
+    }
+  }
+  for (const std::string& name : NamesIn(Path("."))) EXPECT_NE(name[0], '.') << "left behind: " << name;
 }
 
 // Every output that cannot be written ends the run with status 10 and the
