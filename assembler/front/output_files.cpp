@@ -108,8 +108,7 @@ mode_t TargetMode(const struct stat* existing) {
 void ResolveTarget(Output& out) {
   struct stat status;
   const bool exists = stat(out.name, &status) == 0;
-  // A file that cannot be written is refused as it always was, though the
-  // move would replace it.
+  // A file that cannot be written is refused at once, as it always was.
   if (exists && access(out.name, W_OK) != 0) Fail(msg::kCannotOpen, out.name);
   char resolved[PATH_MAX];
   const std::string target =
@@ -189,18 +188,19 @@ bool WriteHeldOverTarget(const Output& out) {
   return written;
 }
 
-// The same after a failure, when nothing may need memory: no stream.
-void WriteHeldOverTargetPlainly(const Output& out) {
+// The same after a failure, when nothing may need memory: no stream, and
+// the file holds as much as could be written.
+bool WriteHeldOverTargetPlainly(const Output& out) {
   const int descriptor = open(out.target, O_WRONLY | O_CREAT, out.mode);
-  if (descriptor < 0) return;
+  if (descriptor < 0) return false;
   std::size_t done = 0;
   while (done < out.bytes.length) {
     const ssize_t written = write(descriptor, out.bytes.room + done, out.bytes.length - done);
     if (written <= 0) break;
     done += static_cast<std::size_t>(written);
   }
-  if (ftruncate(descriptor, static_cast<off_t>(done)) != 0) done = 0;
-  close(descriptor);
+  const bool cut = CutAt(descriptor, done);
+  return close(descriptor) == 0 && cut && done == out.bytes.length;
 }
 
 // A held output that spilled is written through a descriptor; over its own
@@ -296,6 +296,7 @@ void CommitOutputs() {
     } else if (out.held && !out.in_place) {
       if (!WriteHeldOverTarget(out)) Fail(msg::kCannotWrite, out.name);
     }
+    if (out.held) ReleaseHeldBytes(&out.bytes);
     out.held = false;
     out.in_place = false;
   }
