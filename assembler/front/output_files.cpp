@@ -36,7 +36,7 @@ constexpr OutputRole kInOrder[kRoles] = {OutputRole::kDump, OutputRole::kLabels,
 constexpr char kTemporaryEnd[] = ".XXXXXX";
 // What an output over an existing file may hold in memory; a bigger one
 // takes the time of its size anyway and goes to a temporary file.
-constexpr std::size_t kHeldRoom = std::size_t{1} << 20;
+constexpr std::size_t kHeldRoom = std::size_t{256} << 10;
 
 // Fixed room for the paths, so that nothing needs memory once the outputs
 // exist: a run that has run out of memory still leaves its files in order.

@@ -275,7 +275,7 @@ TEST_F(AssemblerSlips, BigOutputsLandWholeOverOldFilesAndNewNames) {
   const std::vector<std::string> fresh = {"-d", "folder/d.txt", "-l", "folder/l.txt", "big.s",
                                           "folder/c.cod"};
   ASSERT_EQ(Morwen(fresh).exit_code, 1);
-  // Past the room an output has in memory.
+  // Far past the room an output has in memory.
   ASSERT_GT(ReadFileBytes(Path("folder/c.cod")).size(), std::size_t{1} << 20);
   // Over long files of other bytes, and over short ones.
   for (const std::size_t old_size : {std::size_t{9} << 20, std::size_t{1}}) {
