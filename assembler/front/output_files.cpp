@@ -34,8 +34,9 @@ constexpr int kRoles = 3;
 constexpr OutputRole kInOrder[kRoles] = {OutputRole::kDump, OutputRole::kLabels,
                                           OutputRole::kCode};
 constexpr char kTemporaryEnd[] = ".XXXXXX";
-// What an output over an existing file may hold in memory; a bigger one
-// takes the time of its size anyway and goes to a temporary file.
+// What an output over an existing file may hold in memory: a short run's
+// outputs are far smaller, and a bigger one takes the time of its size
+// anyway and goes on in a file (SpillHeldOutput).
 constexpr std::size_t kHeldRoom = std::size_t{256} << 10;
 
 // Fixed room for the paths, so that nothing needs memory once the outputs
