@@ -375,6 +375,18 @@ TEST(TirrelRobustness, CampaignFindingsOfTheSimulatorTargetsHold) {
   EXPECT_GT(seen, 0) << "no findings of the simulator's targets";
 }
 
+// The batch target bounds the memory of its own run only. Started by a
+// process that holds much more (a triage, a test runner), it still passes
+// an ordinary run: the figure the kernel keeps across execve is not its own.
+TEST(TirrelRobustness, TheBatchTargetCountsOnlyItsOwnMemory) {
+  std::vector<char> held(std::size_t{160} << 20);
+  for (std::size_t at = 0; at < held.size(); at += 4096) held[at] = 1;
+  const std::string input = std::string(SOURCE_ROOT) + "/tests/robustness/findings/batch-closed-pipe.batch";
+  const RunResult result = RunInScratchFolder({TIRREL_BATCH_BIN, input});
+  EXPECT_EQ(Describe(result), "exit status 0") << Tail(result.err);
+  EXPECT_EQ(held[4096], 1);
+}
+
 // The table of the campaigns' targets names what exists: a known seed set
 // or a seed folder, a dictionary, a status table, and a target of the build.
 TEST(FuzzingSetUp, TheTargetsTableNamesWhatExists) {

@@ -313,7 +313,19 @@ void Check(int status, const Reading& reading, const Parts& parts, bool report_t
   }
 }
 
+// The most this process's memory has held, in kilobytes: the high-water
+// mark of /proc/self/status. Not getrusage, whose figure survives execve:
+// started by a big process (the triage, a test runner), the target would
+// seem to hold that process's memory.
 long PeakKilobytes() {
+  if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    long kilobytes = -1;
+    while (kilobytes < 0 && std::fgets(line, sizeof line, status))
+      if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) != 1) kilobytes = -1;
+    std::fclose(status);
+    if (kilobytes >= 0) return kilobytes;
+  }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
