@@ -15,8 +15,6 @@ void ReleaseHeldBytes(HeldBytes* held) {
   held->capacity = 0;
 }
 
-#if defined(__GLIBC__)
-
 namespace {
 
 bool WriteAllAt(int descriptor, const char* bytes, std::size_t size, std::size_t offset) {
@@ -31,12 +29,22 @@ bool WriteAllAt(int descriptor, const char* bytes, std::size_t size, std::size_t
   return true;
 }
 
+}  // namespace
+
+bool WriteHeldBytes(const HeldBytes& held, int descriptor) {
+  return WriteAllAt(descriptor, held.room, held.length, 0);
+}
+
+#if defined(__GLIBC__)
+
+namespace {
+
 // Moves the bytes held so far into the file that `spill` makes.
 bool Spill(HeldBytes* held) {
   const int descriptor = held->spill ? held->spill(held->context) : -1;
   if (descriptor < 0) return false;
   held->descriptor = descriptor;
-  return WriteAllAt(descriptor, held->room, held->length, 0);
+  return WriteHeldBytes(*held, descriptor);
 }
 
 ssize_t WriteHeld(void* cookie, const char* bytes, std::size_t size) {

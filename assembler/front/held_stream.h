@@ -30,5 +30,9 @@ bool IsHeld(const HeldBytes& held);
 /// Cuts what the stream holds at its position, flushing it first.
 bool CutHeldStream(std::FILE* stream, HeldBytes* held);
 
+/// Writes the bytes held in memory at the start of the file `descriptor`
+/// has open; false when not all of them could be written.
+bool WriteHeldBytes(const HeldBytes& held, int descriptor);
+
 /// Gives the room back; the stream must be closed.
 void ReleaseHeldBytes(HeldBytes* held);

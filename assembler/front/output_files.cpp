@@ -135,12 +135,15 @@ int CreateTemporary(Output& out) {
   return descriptor;
 }
 
+// The target opened for writing over, created again if it went away.
+int OpenTargetToWriteOver(const Output& out) { return open(out.target, O_WRONLY | O_CREAT, out.mode); }
+
 // Where a held output goes on when it outgrows its room: over its file once
 // the source has been read, else to a temporary file.
 extern "C" int SpillHeldOutput(void* output) {
   Output& out = *static_cast<Output*>(output);
   if (!source_read) return CreateTemporary(out);
-  const int descriptor = open(out.target, O_WRONLY | O_CREAT, out.mode);
+  const int descriptor = OpenTargetToWriteOver(out);
   out.in_place = descriptor >= 0;
   return descriptor;
 }
@@ -175,7 +178,7 @@ bool CutAt(int descriptor, std::size_t length) {
 // Through a stream, so that a file system that reports a failed write only
 // when the file is closed is heard.
 bool WriteHeldOverTarget(const Output& out) {
-  const int descriptor = open(out.target, O_WRONLY | O_CREAT, out.mode);
+  const int descriptor = OpenTargetToWriteOver(out);
   if (descriptor < 0) return false;
   std::FILE* stream = fdopen(descriptor, "w");
   if (!stream) {
@@ -189,26 +192,21 @@ bool WriteHeldOverTarget(const Output& out) {
   return written;
 }
 
-// The same after a failure, when nothing may need memory: no stream, and
-// the file holds as much as could be written.
-bool WriteHeldOverTargetPlainly(const Output& out) {
-  const int descriptor = open(out.target, O_WRONLY | O_CREAT, out.mode);
-  if (descriptor < 0) return false;
-  std::size_t done = 0;
-  while (done < out.bytes.length) {
-    const ssize_t written = write(descriptor, out.bytes.room + done, out.bytes.length - done);
-    if (written <= 0) break;
-    done += static_cast<std::size_t>(written);
-  }
-  const bool cut = CutAt(descriptor, done);
-  return close(descriptor) == 0 && cut && done == out.bytes.length;
+// The same after a failure, when nothing may need memory: no stream.
+void WriteHeldOverTargetPlainly(const Output& out) {
+  const int descriptor = OpenTargetToWriteOver(out);
+  if (descriptor < 0) return;
+  // The run is failing already: a write that fails too has nothing to add.
+  WriteHeldBytes(out.bytes, descriptor);
+  CutAt(descriptor, out.bytes.length);
+  close(descriptor);
 }
 
 // A held output that spilled is written through a descriptor; over its own
 // file it is cut at its length.
 bool CloseSpilled(const Output& out) {
   const int descriptor = out.bytes.descriptor;
-  const bool cut = !out.in_place || ftruncate(descriptor, static_cast<off_t>(out.bytes.length)) == 0;
+  const bool cut = !out.in_place || CutAt(descriptor, out.bytes.length);
   return close(descriptor) == 0 && cut;
 }
 
