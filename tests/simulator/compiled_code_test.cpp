@@ -280,6 +280,7 @@ void CompiledCodeTest::RunInChunksAndCompare(unsigned seed) {
   for (std::size_t c = 0; c < chunks.size(); ++c) {
     tirrel::RunSteps(chunks[c]);
     ASSERT_EQ(Capture(), reference[c]) << "after chunk " << c << " of " << chunks[c] << " steps";
+    ASSERT_EQ(tirrel::code_cache.CheckInvariants(), "") << "after chunk " << c;
   }
 }
 
@@ -331,6 +332,7 @@ TEST_F(CompiledCodeTest, GoTargetsInsideCompiledBlocksStopWhereSingleStepsStop) 
       tirrel::RunSteps(warm_up);
       tirrel::RunUntil(target, cap);
       ASSERT_EQ(Capture(), reference);
+      ASSERT_EQ(tirrel::code_cache.CheckInvariants(), "");
     }
   }
 }
@@ -381,6 +383,7 @@ bool CompiledCodeTest::RunToTheHaltInChunksAndCompare(unsigned seed) {
     }
     EXPECT_EQ(halted, halted_by_steps && c + 1 == reference.size());
     EXPECT_EQ(Capture(), reference[c]);
+    EXPECT_EQ(tirrel::code_cache.CheckInvariants(), "");
     if (HasFailure()) return halted_by_steps;
   }
   return halted_by_steps;
@@ -435,6 +438,7 @@ TEST_F(CompiledCodeTest, HaltStopsWithATargetComeWhereSingleStepsStop) {
       if (!halted) tirrel::RunUntil(target, cap, &halted);
       ASSERT_EQ(halted, halted_by_steps);
       ASSERT_EQ(Capture(), reference);
+      ASSERT_EQ(tirrel::code_cache.CheckInvariants(), "");
     }
   }
 }
@@ -816,6 +820,8 @@ TEST_F(CompiledCodeTest, AFullCodeAreaIsEmptiedAndHotCodeCompiledAgain) {
     SCOPED_TRACE(testing::Message() << "chunk " << k);
     tirrel::RunSteps(chunks[k]);
     EXPECT_EQ(TakeSnapshot({{kRam + 0x80000, 16}}), reference[k]);
+    EXPECT_EQ(tirrel::code_cache.CheckInvariants(), "");
+    EXPECT_LE(tirrel::code_cache.CodeAreaUsed(), std::size_t{12} << 10);
   }
   EXPECT_GT(tirrel::code_cache.AreaFlushes(), flushes + 1);
   // Blocks made after the last flush still run.
