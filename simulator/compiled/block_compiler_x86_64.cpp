@@ -201,7 +201,8 @@ class BlockEmitter : public Xbyak::CodeGenerator {
         Account(n());
         EmitJumpExit(p);
         break;
-      default: break;  // kNothing, kLwDiscard (its access is counted with the stretch)
+      case Op::kNothing: case Op::kLwDiscard: break;  // an LW to R0's access is counted with its stretch
+      case Op::kUndecoded: case Op::kCompiled: case Op::kLeaveRegion: break;  // never in a plan: not compiled
     }
   }
 
