@@ -3,6 +3,7 @@
 // and the code area the blocks run from.
 #include <cstdint>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "machine_snapshot.h"
 #include "run/run_loop.h"
 #include "simulator_fixture.h"
+#include "watchdog.h"
 
 namespace tirrel_test {
 namespace {
@@ -70,6 +72,7 @@ struct OverlapCase {
 // must drop it too, or it runs the old word.
 TEST_F(CodeCacheTest, AfterOneOfTwoOverlappingBlocksIsDroppedTheOtherNeverRunsStaleCode) {
   if (!tirrel::code_cache.Enabled()) GTEST_SKIP() << "no block compiler on this host";
+  const Watchdog watchdog(0);  // fixed cases
   const OverlapCase cases[] = {{"in the EPROM", 0x40}, {"in the RAM", kRam + 0x40}};
   const Word warm_up = 3000, more = 3000;
   for (const OverlapCase& c : cases) {
@@ -109,6 +112,157 @@ TEST_F(CodeCacheTest, AfterOneOfTwoOverlappingBlocksIsDroppedTheOtherNeverRunsSt
     EXPECT_EQ(TakeSnapshot({{c.base, 13}}), reference);
     ExpectInvariantsHold();
   }
+}
+
+// A loop across the boundary of two pages (at word 8 of it), whose one
+// block holds words of both. Its store goes to R9 + 12: a data word while
+// R9 points there, else the word past the boundary. Stored by the loop
+// (a compiled store) or from outside (mem_write), the new word must run.
+std::vector<Word> LoopAcrossAPage() {
+  return {
+      immediate_form(kOpAddi, 1, 1, 1),       // 0
+      immediate_form(kOpAddi, 1, 1, 1),       // 1
+      immediate_form(kOpSw, 9, 4, 12),        // 2: over word 12, or data
+      immediate_form(kOpAddi, 3, 3, 1),       // 3
+      immediate_form(kOpAddi, 3, 3, 1),       // 4
+      immediate_form(kOpAddi, 3, 3, 1),       // 5
+      immediate_form(kOpAddi, 3, 3, 1),       // 6
+      immediate_form(kOpAddi, 3, 3, 1),       // 7
+      immediate_form(kOpAddi, 6, 6, 1),       // 8: the next page
+      immediate_form(kOpAddi, 6, 6, 1),       // 9
+      immediate_form(kOpAddi, 6, 6, 1),       // 10
+      immediate_form(kOpAddi, 6, 6, 1),       // 11
+      immediate_form(kOpAddi, 5, 5, 1),       // 12: rewritten
+      immediate_form(kOpAddi, 2, 2, 0xFFFF),  // 13
+      immediate_form(kOpBnez, 2, 0, 0xFFF1),  // 14: to 0
+      immediate_form(kOpBeqz, 0, 0, 0xFFFF),  // 15: halt
+  };
+}
+
+struct PageCase {
+  const char* name;
+  Word base;        // 8 words before a page boundary
+  bool by_the_loop;  // else by mem_write
+};
+
+TEST_F(CodeCacheTest, AStorePastAPageBoundaryDropsTheBlockThatCrossesIt) {
+  if (!tirrel::code_cache.Enabled()) GTEST_SKIP() << "no block compiler on this host";
+  const Watchdog watchdog(0);  // fixed cases
+  const PageCase cases[] = {{"EPROM, by the loop", 0x2F8, true},
+                            {"EPROM, by mem_write", 0x2F8, false},
+                            {"RAM, by the loop", kRam + 0x3F8, true},
+                            {"RAM, by mem_write", kRam + 0x3F8, false}};
+  const Word add_seven = immediate_form(kOpAddi, 5, 5, 7);
+  const Word warm_up = 2000, more = 2000;
+  for (const PageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Word> loop = LoopAcrossAPage();
+    auto prepare = [&] {
+      tirrel::dlx_init();
+      tirrel::dlx_reset();
+      for (Word a = 0; a < loop.size(); ++a) mem_write(c.base + a, loop[a]);
+      machine.pc = static_cast<std::int32_t>(c.base);
+      machine.reg[2] = 100000;
+      machine.reg[4] = add_seven;
+      machine.reg[9] = kRam + 0x8000;
+    };
+    auto store = [&] {
+      if (c.by_the_loop) {
+        machine.reg[9] = c.base;
+      } else {
+        mem_write(c.base + 12, add_seven);
+      }
+    };
+    prepare();
+    Steps(warm_up);
+    store();
+    Steps(more);
+    const MachineSnapshot reference = TakeSnapshot({{c.base, 16}});
+
+    prepare();
+    tirrel::RunSteps(warm_up);
+    ASSERT_EQ(tirrel::code_cache.LiveBlocks(), 1u) << "the fixture no longer makes one block";
+    ASSERT_EQ(tirrel::code_cache.BlocksAt(c.base), 1u);
+    ASSERT_EQ(tirrel::code_cache.BlocksAt(c.base + 12), 1u) << "the block no longer crosses the page";
+    ExpectInvariantsHold();
+    store();
+    for (Word done = 0; done < more; done += 250) {
+      tirrel::RunSteps(250);
+      ExpectInvariantsHold();
+    }
+    EXPECT_EQ(TakeSnapshot({{c.base, 16}}), reference);
+  }
+}
+
+// A long straight loop of `words` words from `base`, run for ever: each
+// block of it needs room in the code area.
+void LoadStraightLoop(Word base, Word words) {
+  for (Word n = 0; n + 1 < words; ++n) {
+    const unsigned a = 1 + n % 7, b = 1 + (n * 3 + 1) % 7;
+    mem_write(base + n, n % 3 ? register_form(kFnAdd, a, b, a) : immediate_form(kOpAddi, b, a, n % 89 + 1));
+  }
+  mem_write(base + words - 1, immediate_form(kOpJr, 29));
+  machine.pc = static_cast<std::int32_t>(base);
+  machine.reg[29] = base;
+}
+
+// The process's mappings as /proc/self/maps lists them: permissions and
+// the path (empty for anonymous memory) of each.
+struct Mapping {
+  std::uintptr_t from, to;
+  std::string permissions, path;
+};
+std::vector<Mapping> OwnMappings() {
+  std::vector<Mapping> mappings;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    std::istringstream fields(line);
+    std::string range, offset, device, inode;
+    Mapping m;
+    fields >> range >> m.permissions >> offset >> device >> inode;
+    std::getline(fields >> std::ws, m.path);
+    m.from = std::stoull(range.substr(0, range.find('-')), nullptr, 16);
+    m.to = std::stoull(range.substr(range.find('-') + 1), nullptr, 16);
+    mappings.push_back(m);
+  }
+  return mappings;
+}
+
+// Executable memory without a file behind it: the code area.
+std::size_t AnonymousExecutableBytes(const std::vector<Mapping>& mappings) {
+  std::size_t bytes = 0;
+  for (const Mapping& m : mappings) {
+    if (m.permissions[2] == 'x' && m.path.empty()) bytes += m.to - m.from;
+  }
+  return bytes;
+}
+
+// While hot code is compiled, dropped and compiled again in an area of
+// 16 KB, no page of the process is writable and executable at once, the
+// executable pages of the area never pass 16 KB, and the area's use stays
+// below its limit.
+TEST_F(CodeCacheTest, TheCodeAreaIsNeverWritableAndExecutableAndStaysWithinItsLimit) {
+  if (!tirrel::code_cache.Enabled()) GTEST_SKIP() << "no block compiler on this host";
+  const Watchdog watchdog(0);  // a fixed case
+  constexpr std::size_t kLimit = std::size_t{16} << 10;
+  tirrel::code_cache.SetCodeAreaLimit(kLimit);
+  LoadStraightLoop(kRam + 0x1000, 20000);
+  const std::uint64_t flushes = tirrel::code_cache.AreaFlushes();
+  for (int chunk = 0; chunk < 40; ++chunk) {
+    SCOPED_TRACE(testing::Message() << "chunk " << chunk);
+    tirrel::RunSteps(25000);
+    const std::vector<Mapping> mappings = OwnMappings();
+    ASSERT_FALSE(mappings.empty());
+    for (const Mapping& m : mappings) {
+      EXPECT_FALSE(m.permissions[1] == 'w' && m.permissions[2] == 'x') << std::hex << m.from << " " << m.path;
+    }
+    EXPECT_LE(AnonymousExecutableBytes(mappings), kLimit);
+    EXPECT_LE(tirrel::code_cache.CodeAreaUsed(), kLimit);
+    ExpectInvariantsHold();
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(tirrel::code_cache.AreaFlushes(), flushes);
+  EXPECT_GT(tirrel::code_cache.LiveBlocks(), 0u);
 }
 
 }  // namespace

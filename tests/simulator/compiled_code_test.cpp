@@ -2,9 +2,7 @@
 // registers, pc, both counters and memory, also for code that rewrites
 // itself, for runs cut at any step and for g targets inside blocks. Every
 // run here has a step cap, so that a difference fails with its seed.
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -21,6 +19,7 @@
 #include "machine/loader.h"
 #include "machine_snapshot.h"
 #include "simulator_fixture.h"
+#include "watchdog.h"
 
 namespace tirrel_test {
 namespace {
@@ -141,32 +140,6 @@ class ProgramMaker {
   bool halts_ = false;
   Word loop_start_ = 0;
   Word jump_at_ = 0;
-};
-
-// A block that miscounts its steps can run on inside machine code, where
-// no step cap reaches; the watchdog then ends the tests with the seed named.
-class Watchdog {
- public:
-  explicit Watchdog(unsigned seed) {
-    seed_ = seed;
-    std::signal(SIGALRM, Bark);
-    alarm(30);
-  }
-  ~Watchdog() { alarm(0); }
-
- private:
-  static void Bark(int) {
-    char text[48] = "\nhung in compiled code, seed ";
-    std::size_t length = std::strlen(text);
-    char digits[12];
-    int count = 0;
-    for (unsigned n = seed_; count == 0 || n != 0; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
-    while (count > 0) text[length++] = digits[--count];
-    text[length++] = '\n';
-    if (write(STDERR_FILENO, text, length) < 0) _exit(2);
-    _exit(1);
-  }
-  static inline volatile unsigned seed_ = 0;
 };
 
 class CompiledCodeTest : public SimulatorTest {
