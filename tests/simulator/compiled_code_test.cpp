@@ -95,11 +95,28 @@ class ProgramMaker {
   Word InLoop() { return loop_start_ + Pick(kProgramWords - 3 - loop_start_); }
 
   Word Work() {
+    // Pointer chasing: a load into its own base register, then a load
+    // through the new base at the same offset.
+    if (chase_step_ == 1) {
+      chase_step_ = 2;
+      chased_offset_ = Pick(2);
+      return immediate_form(kOpLw, chased_, chased_, chased_offset_);
+    }
+    if (chase_step_ == 2) {
+      chase_step_ = 0;
+      return immediate_form(kOpLw, chased_, WorkRegister(), chased_offset_);
+    }
     switch (Pick(6)) {
       case 0: case 1: return immediate_form(PickFrom(random_, kImmediateOps), AnyRegister(), WorkRegister(), Small());
       case 2: case 3:
         return register_form(PickFrom(random_, kFunctions), AnyRegister(), AnyRegister(), Pick(9) ? WorkRegister() : 0);
-      case 4: return immediate_form(kOpLw, Pick(2) ? kData : kCode, Pick(9) ? WorkRegister() : 0, Pick(kDataWords));
+      case 4:
+        if (Pick(3) == 0) {  // a data word, maybe a pointer, to chase in the next two
+          chased_ = WorkRegister();
+          chase_step_ = 1;
+          return immediate_form(kOpLw, kData, chased_, Pick(kDataWords));
+        }
+        return immediate_form(kOpLw, Pick(2) ? kData : kCode, Pick(9) ? WorkRegister() : 0, Pick(kDataWords));
       default: return immediate_form(kOpSw, kData, AnyRegister(), Pick(kDataWords));
     }
   }
@@ -140,6 +157,9 @@ class ProgramMaker {
   bool halts_ = false;
   Word loop_start_ = 0;
   Word jump_at_ = 0;
+  unsigned chase_step_ = 0;  // 1 or 2 within a chase through chased_
+  unsigned chased_ = 0;
+  Word chased_offset_ = 0;
 };
 
 class CompiledCodeTest : public SimulatorTest {
@@ -181,7 +201,10 @@ class CompiledCodeTest : public SimulatorTest {
     for (Word a = 0; a < program.size(); ++a) mem_write(code_ + a, program[a]);
     const std::vector<Word> other = maker.Make();
     for (Word a = 0; a < other.size(); ++a) mem_write(other_ + a, other[a]);
-    for (Word a = 0; a < kDataWords; ++a) mem_write(data_ + a, maker.AnyWord());
+    // Some data words point at data words, for loads that chase them.
+    for (Word a = 0; a < kDataWords; ++a) {
+      mem_write(data_ + a, maker.Pick(3) == 0 ? data_ + maker.Pick(kDataWords - 1) : maker.AnyWord());
+    }
     machine.pc = static_cast<std::int32_t>(code_);
     machine.reg[kCode] = code_;
     machine.reg[kData] = data_;
