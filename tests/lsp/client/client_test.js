@@ -113,9 +113,13 @@ test('an editor session on the examples', async (t) => {
   });
 
   await t.test('completion of a label', async () => {
-    const list = await server.connection.sendRequest(rpc.CompletionRequest.type, td(sumUri, place(sumText, 'loop', 1)));
+    // At the start of a word nothing typed narrows the list; one letter in, only what begins with it.
+    const list = await server.connection.sendRequest(rpc.CompletionRequest.type, td(sumUri, place(sumText, 'loop', 1, 0)));
     const labels = list.items.map((item) => item.label);
     for (const label of ['loop', 'table', 'COUNT', 'ADDI', 'R31']) assert.ok(labels.includes(label), label);
+    const typed = await server.connection.sendRequest(rpc.CompletionRequest.type, td(sumUri, place(sumText, 'loop', 1, 1)));
+    assert.ok(typed.items.some((item) => item.label === 'loop'));
+    assert.ok(typed.items.every((item) => item.label[0].toLowerCase() === 'l'), JSON.stringify(typed.items));
   });
 
   await t.test('signature help inside ADDI', async () => {
