@@ -453,11 +453,18 @@ std::string Server::RenameRequest(const Json& params) {
   const std::string path = PathOf(params);
   if (!params.at("newName").is_string()) throw BadParams{};
   std::map<std::string, std::vector<TextEdit>> edits;
+  std::string refusal;
+  bool any = false;
   for (const std::string& main : views_.MainsOf(path)) {
     RenameAnswer answer = Rename(*views_.ViewOf(main), path, PositionOf(params), params["newName"].get<std::string>());
-    if (!answer.ok) throw Declined{answer.refusal};
+    // A program that does not define the name has nothing to rename; one
+    // where the new name would clash refuses for all.
+    if (!answer.ok && answer.refusal != texts::kRenameNotASymbol) throw Declined{answer.refusal};
+    if (!answer.ok) refusal = answer.refusal;
+    any = any || answer.ok;
     for (const auto& entry : answer.edits) MergeInto(edits[entry.first], entry.second);
   }
+  if (!any) throw Declined{refusal};
   Json changes = Json::object();
   for (const auto& entry : edits) {
     Json list = Json::array();
