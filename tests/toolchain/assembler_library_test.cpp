@@ -4,6 +4,8 @@
 // after runs that ended in an error, in an include, or out of bounds; the
 // records of the diagnostics and the places of the words say what the
 // located lines say.
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include "../robustness/work_dir.h"
 #include "library/assemble.h"
 #include "run_process.h"
+#include "sanitized.h"
 
 namespace {
 
@@ -297,6 +300,60 @@ TEST_F(AssemblerLibrary, ARefusedFileIsNamedAndCannotBeOpened) {
   options.may_read = nullptr;
   EXPECT_EQ(morwen::Assemble("main.s", options).status, 1);
   EXPECT_EQ(morwen::Assemble(robustness::JoinPath(dir_, "nosuch.s"), options).status, 10);
+}
+
+// Macros that call each other `width` times per level: width^levels words.
+std::string NestedCalls(int levels, int width) {
+  std::string source = "MA l0 (0)\n ADD R1 R2 R3\nME\n";
+  for (int level = 1; level <= levels; ++level) {
+    source += "MA l" + std::to_string(level) + " (0)\n";
+    for (int k = 0; k < width; ++k) source += " l" + std::to_string(level - 1) + "\n";
+    source += "ME\n";
+  }
+  return source + "PC = 0\n l" + std::to_string(levels) + "\n";
+}
+
+AssemblyResult AssembleText(const std::string& source) {
+  AssemblyOptions options;
+  options.texts = {{"in.s", source}};
+  return morwen::Assemble("in.s", options);
+}
+
+// The limits end one assembly, never the caller: the next one is as good
+// as the first. The growth limit directly; the memory running out in a
+// child whose address space is bounded (the sanitizers reserve more than
+// such a bound allows).
+TEST(AssemblerLibraryLimits, AnAssemblyPastALimitEndsAloneWithItsStatus) {
+  const std::string small = "PC = 0\n ADD R1 R2 R3\n";
+  const std::string small_code = AssembleText(small).code;
+  ASSERT_FALSE(small_code.empty());
+  const AssemblyResult grown = AssembleText(NestedCalls(7, 10));
+  EXPECT_EQ(grown.status, 15);
+  EXPECT_EQ(grown.code, "");
+  EXPECT_EQ(AssembleText(small).code, small_code);
+
+  if (testsupport::kSanitized) GTEST_SKIP() << "address space limits do not work under AddressSanitizer";
+  const pid_t child = fork();
+  if (child == 0) {
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    const rlim_t bound = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (rlim_t{96} << 20);
+    const struct rlimit limit = {bound, bound};
+    setrlimit(RLIMIT_AS, &limit);
+    const AssemblyResult starved = AssembleText(NestedCalls(6, 10));
+    if (starved.status != 99) _exit(1);
+    if (starved.err != "Out of memory!\n" || !starved.code.empty()) _exit(2);
+    if (AssembleText(small).code != small_code) _exit(3);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not status 99, 2: other messages or a code file, "
+                                       "3: the next assembly differs";
 }
 
 }  // namespace
