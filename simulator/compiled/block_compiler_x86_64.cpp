@@ -6,8 +6,9 @@
 #include <cstddef>
 #include <functional>
 #include <iterator>
-#include <list>
+#include <deque>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include <xbyak/xbyak.h>
@@ -80,6 +81,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     L(exit_);
     LeaveBlock();
     for (const std::function<void()>& snippet : cold_) snippet();
+    EmitStoreChecks();
   }
 
  private:
@@ -333,34 +335,57 @@ class BlockEmitter : public Xbyak::CodeGenerator {
 
   // After a store at index eax of a region: when the word's page holds
   // code, forgets the word's entry and, when compiled code was made from
-  // the word, jumps to `hit`; else goes on at `back` with eax as it was.
-  void CheckPage(std::size_t region_field, Word region_base, Label& back, Label& hit) {
-    mov(edx, eax);
-    shr(edx, kPageShift);
-    movzx(edx, byte[RegionPointer(region_field, kFlagsField) + rdx]);
-    test(edx, edx);
-    jz(back);
-    mov(rcx, Field64(region_field + kEntriesField));
-    mov(byte[rcx + rax * 8], 0);
-    test(edx, kPageCompiled);
-    jz(back);
-    AskWhetherStoreMeetsCode(region_base);
+  // the word, jumps to `hit`; else goes on at `back`, eax as it was. The
+  // work is a subroutine of the block, one per region, so that each store
+  // adds only its call.
+  void CheckPage(bool ram, Label& back, Label& hit) {
+    StoreCheck& check = ram ? ram_check_ : eprom_check_;
+    check.used = true;
+    call(check.entry);
     test(ecx, ecx);
     jnz(hit);
     jmp(back);
   }
 
+  // The subroutines of CheckPage: ecx := 1 when a live block was made from
+  // the word at index eax of the region, else 0.
+  void EmitStoreChecks() {
+    for (const auto& [check, region_field, region_base] :
+         {std::tuple<StoreCheck*, std::size_t, Word>{&ram_check_, kRamField, kRamBase}, {&eprom_check_, kEpromField, 0}}) {
+      if (!check->used) continue;
+      Label& done = NewLabel();
+      L(check->entry);
+      xor_(ecx, ecx);
+      mov(edx, eax);
+      shr(edx, kPageShift);
+      movzx(edx, byte[RegionPointer(region_field, kFlagsField) + rdx]);
+      test(edx, edx);
+      jz(done);
+      mov(rcx, Field64(region_field + kEntriesField));
+      mov(byte[rcx + rax * 8], 0);
+      xor_(ecx, ecx);
+      test(edx, kPageCompiled);
+      jz(done);
+      AskWhetherStoreMeetsCode(region_base);
+      L(done);
+      ret();
+    }
+  }
+
   // ecx := whether a live block was made from the word at index eax of
   // the region, as the code cache answers. The guest registers in
-  // registers a call may change are kept on the stack; seven pushes on
-  // the six of entry keep the stack aligned for the call.
+  // registers a call may change are kept on the stack; on the call into
+  // the subroutine, seven pushes and eight bytes more keep the stack
+  // aligned for the call.
   void AskWhetherStoreMeetsCode(Word region_base) {
     static const Reg64 kept[] = {rax, rsi, rdi, r8, r9, r10, r11};
     for (const Reg64& r : kept) push(r);
+    sub(rsp, 8);
     lea(esi, ptr[eax + region_base]);
     mov(rdi, Field64(kCacheField));
     call(Field64(kStoreMeetsCodeField));
     movzx(ecx, al);
+    add(rsp, 8);
     for (auto r = std::rbegin(kept); r != std::rend(kept); ++r) pop(*r);
   }
 
@@ -393,7 +418,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
       Label& hit = NewLabel();
       Label& other_back = NewLabel();
       L(ram_code);
-      CheckPage(kRamField, kRamBase, back, ram_hit);
+      CheckPage(true, back, ram_hit);
       L(other);
       BeginOtherAccess(d);
       cmp(eax, kEpromWords - 1);
@@ -401,7 +426,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
       mov(value, guest);
       not_(value);
       mov(dword[RegionPointer(kEpromField, kWordsField) + rax * 4], value);
-      CheckPage(kEpromField, 0, other_back, hit);
+      CheckPage(false, other_back, hit);
       L(other_back);
       EndOtherAccessAt(p, reuse, back);
       L(ram_hit);
@@ -496,7 +521,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   std::vector<Word> accesses_before_;  // LW and SW steps before each position
   Label top_;
   Label exit_;
-  std::list<Label> labels_;
+  std::deque<Label> labels_;  // grows without moving a label
   std::vector<Label*> inner_targets_;  // per position that a branch lands on, or null
   std::map<std::size_t, int> kept_;    // RAM field to host register
   Word counted_ = 0;                   // steps before this position are counted
@@ -506,6 +531,11 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   bool known_ = false;
   std::vector<bool> unchecked_;    // per position: an access whose address an earlier one tested
   std::vector<Label*> other_of_;   // per access: its out-of-line path for the EPROM or nowhere
+  struct StoreCheck {
+    Label entry;
+    bool used = false;
+  };
+  StoreCheck ram_check_, eprom_check_;  // the subroutines of CheckPage
   unsigned known_base_ = 0;
   std::int32_t known_offset_ = 0;
 };
