@@ -3,7 +3,10 @@
 // Inside a block:  r15 the BlockFrame, r14d the steps left, r13d the data
 // accesses, eax/ecx/edx scratch, and up to nine host registers hold the
 // guest registers the block uses (loaded on entry, written back on leaving).
+#include <algorithm>
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <deque>
@@ -38,6 +41,7 @@ constexpr std::size_t kAccessesField = offsetof(BlockFrame, data_accesses);
 constexpr std::size_t kHitField = offsetof(BlockFrame, store_hit);
 constexpr std::size_t kHitAddressField = offsetof(BlockFrame, store_hit_address);
 constexpr std::size_t kHaltedField = offsetof(BlockFrame, halted);
+constexpr std::size_t kEntryTestField = offsetof(BlockFrame, entry_test_failed);
 constexpr std::size_t kCacheField = offsetof(BlockFrame, cache);
 constexpr std::size_t kStoreMeetsCodeField = offsetof(BlockFrame, store_meets_code);
 constexpr std::size_t kEpromField = offsetof(BlockFrame, memory) + offsetof(MemoryMap, eprom);
@@ -59,6 +63,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     unchecked_.assign(n(), false);
     other_of_.assign(n(), nullptr);
     for (Word p = 0; p < n(); ++p) accesses_before_[p + 1] = accesses_before_[p] + AccessesMemory(plan.steps[p].op);
+    ChooseBasesTestedOnEntry();
   }
 
   void Emit() {
@@ -133,15 +138,94 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     for (unsigned g = 0; g < kRegisterCount; ++g) {
       if (host_[g] >= 0) mov(G(g), dword[rdx + 4 * g]);
     }
+    TestBasesOnEntry();
     KeepRamPointers();
+  }
+
+  // A guest register that no step of the block writes and that several
+  // accesses go through, with offsets close together, is tested once as
+  // the block is entered: when every word it reaches is RAM and, if it
+  // stores, no page of them holds decoded or compiled code (page flags
+  // change only between blocks), its accesses need no test of their own.
+  // A host register that no guest needs holds the host address of its
+  // RAM index 0.
+  void ChooseBasesTestedOnEntry() {
+    for (int& t : tested_of_) t = -1;
+    if (!plan_.tests_bases_on_entry) return;
+    std::vector<TestedBase> candidates;
+    for (unsigned g = 1; g < kRegisterCount; ++g) {
+      if (host_[g] < 0 || plan_.written[g]) continue;
+      TestedBase base{g, -1, INT32_MAX, INT32_MIN, false, 0};
+      for (const Decoded& d : plan_.steps) {
+        if ((d.op != Op::kLw && d.op != Op::kSw) || d.rs1 != g) continue;
+        base.low = std::min(base.low, d.imm);
+        base.high = std::max(base.high, d.imm);
+        base.stores |= d.op == Op::kSw;
+        ++base.accesses;
+      }
+      const auto span = static_cast<std::int64_t>(base.high) - base.low;
+      if (base.accesses >= 2 && span < kMostTestedSpan && span < plan_.ram_words) candidates.push_back(base);
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const TestedBase& a, const TestedBase& b) { return a.accesses > b.accesses; });
+    auto free = static_cast<unsigned>(plan_.guests.size());
+    for (TestedBase& base : candidates) {
+      if (free == kGuestHostCount) break;
+      base.host = kGuestHosts[free++];
+      tested_of_[base.guest] = static_cast<int>(tested_.size());
+      tested_.push_back(base);
+    }
+  }
+
+  // The tests on entry; a failed one leaves before the first step.
+  void TestBasesOnEntry() {
+    if (tested_.empty()) return;
+    Label& failed = NewLabel();
+    for (const TestedBase& base : tested_) {
+      const Reg64 host(base.host);
+      const auto span = static_cast<Word>(base.high - base.low);
+      lea(eax, ptr[G64(base.guest) + (base.low - static_cast<std::int32_t>(kRamBase))]);
+      cmp(eax, plan_.ram_words - span);
+      jae(failed);
+      if (base.stores) {
+        Label& next_page = NewLabel();
+        mov(host, Field64(kRamField + kFlagsField));
+        mov(edx, eax);
+        shr(edx, kPageShift);
+        lea(ecx, ptr[eax + span]);
+        shr(ecx, kPageShift);
+        L(next_page);
+        cmp(byte[host + rdx], 0);
+        jne(failed);
+        add(edx, 1);
+        cmp(edx, ecx);
+        jbe(next_page);
+      }
+      mov(host, Field64(kRamField + kWordsField));
+      lea(host, ptr[host + rax * 4 - base.low * 4]);
+    }
+    cold_.push_back([this, &failed] {
+      L(failed);
+      mov(Field32(kEntryTestField), 1);
+      mov(eax, plan_.start);
+      jmp(exit_);
+    });
+  }
+
+  // A load or store through a base tested on entry: the host address of
+  // its word.
+  Xbyak::Address TestedWord(const Decoded& d) {
+    return dword[Reg64(tested_[static_cast<std::size_t>(tested_of_[d.rs1])].host) + d.imm * 4];
   }
 
   // Host registers that no guest register needs keep the RAM's pointers
   // of a block that loads or stores, instead of reloading them each time.
   void KeepRamPointers() {
     bool accesses = false;
-    for (const Decoded& d : plan_.steps) accesses |= d.op == Op::kLw || d.op == Op::kSw;
-    auto free = static_cast<unsigned>(plan_.guests.size());
+    for (const Decoded& d : plan_.steps) {
+      accesses |= (d.op == Op::kLw || d.op == Op::kSw) && tested_of_[d.rs1] < 0;
+    }
+    auto free = static_cast<unsigned>(plan_.guests.size() + tested_.size());
     for (std::size_t field : {kWordsField, kFlagsField}) {
       if (!accesses || free == kGuestHostCount) break;
       const Reg64 kept(kGuestHosts[free++]);
@@ -309,6 +393,11 @@ class BlockEmitter : public Xbyak::CodeGenerator {
 
   void EmitLoad(Word p, const Decoded& d) {
     const Reg32 to = G(d.rd);
+    if (tested_of_[d.rs1] >= 0) {
+      mov(to, TestedWord(d));
+      not_(to);
+      return;
+    }
     Label& other = NewLabel();
     Label& back = NewLabel();
     const Word reuse = BeginAccessAt(p, d, other);
@@ -397,6 +486,12 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     // takes edx only once the word is stored.
     const Reg32 guest = G(d.rd);
     const Reg32 value = edx;
+    if (tested_of_[d.rs1] >= 0) {
+      mov(value, guest);
+      not_(value);
+      mov(TestedWord(d), value);
+      return;
+    }
     Label& other = NewLabel();
     Label& back = NewLabel();
     Label& ram_code = NewLabel();
@@ -535,6 +630,17 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     Label entry;
     bool used = false;
   };
+  struct TestedBase {
+    unsigned guest;
+    int host;                    // the host register that holds the address of its word at offset 0
+    std::int32_t low, high;      // the offsets of its accesses
+    bool stores;
+    unsigned accesses;
+  };
+  // The widest stretch of words a base tested on entry may reach.
+  static constexpr std::int64_t kMostTestedSpan = 4096;
+  std::vector<TestedBase> tested_;
+  int tested_of_[kRegisterCount];  // per guest register: its index in tested_, or -1
   StoreCheck ram_check_, eprom_check_;  // the subroutines of CheckPage
   unsigned known_base_ = 0;
   std::int32_t known_offset_ = 0;
