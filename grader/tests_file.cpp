@@ -285,15 +285,4 @@ TestsFile ReadTestsFile(const std::string& path) {
   return ParseTestsText(text.str(), path, FolderOf(path));
 }
 
-std::vector<std::string> BatchArguments(const tirrel::BatchRequest& request, const std::string& code_file) {
-  std::vector<std::string> arguments = {"--run"};
-  if (request.steps) arguments.push_back("--steps=" + *request.steps);
-  if (request.until) arguments.push_back("--until=" + *request.until);
-  for (const std::string& dump : request.dumps) arguments.push_back("--dump=" + dump);
-  for (const std::string& expect : request.expects) arguments.push_back("--expect=" + expect);
-  for (const std::string& set : request.sets) arguments.push_back("--set=" + set);
-  arguments.push_back(code_file);
-  return arguments;
-}
-
 }  // namespace grader

@@ -39,8 +39,4 @@ TestsFile ReadTestsFile(const std::string& path);
 /// relative to `base_dir`.
 TestsFile ParseTestsText(const std::string& text, const std::string& path, const std::string& base_dir);
 
-/// The batch command line of a test, as tirrel --run would get it for a
-/// code file `code_file` (without --labels).
-std::vector<std::string> BatchArguments(const tirrel::BatchRequest& request, const std::string& code_file);
-
 }  // namespace grader
