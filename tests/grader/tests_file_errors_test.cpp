@@ -70,3 +70,21 @@ TEST(TestsFileErrors, AnUnknownNameFailsOnlyTheSubmissionsWithoutIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fuzzing target of the tests file judges its own runs: its seeds
+// pass it, so a fault in the target shows here without AFL++.
+TEST(TestsFileErrors, TheFuzzingTargetTakesItsSeeds) {
+  const std::string seeds = std::string(SOURCE_ROOT) + "/tests/robustness/afl/tests_files";
+  int seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
+    SCOPED_TRACE(entry.path().string());
+    const auto run = testsupport::Run({DLX_GRADE_TESTS_FILE_BIN, entry.path().string()});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    ++seen;
+  }
+  EXPECT_GE(seen, 3);
+}
+
+}  // namespace
