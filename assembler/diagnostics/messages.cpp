@@ -29,6 +29,7 @@ const char* const kCannotWrite = "Cannot write %s !\n";
 const char* const kIsTheInputFile = "Cannot write %s: it is the input file !\n";
 const char* const kIsTheCodeFile = "Cannot write %s: it is the code file !\n";
 const char* const kIsAnIncludedFile = "Cannot write %s: it is an included file !\n";
+const char* const kIsNoOutput = "Cannot write %s: it is not a file morwen writes !\n";
 const char* const kIllegalOption = "%s: illegal option -- %c\n";
 const char* const kOptionNeedsArgument = "%s: option requires an argument -- %c\n";
 const char* const kOutOfMemory = "Out of memory!\n";
