@@ -20,7 +20,7 @@ const char* const kUsage =
     "   [-e]          Messages with <file>:<line>: on standard error\n"
     "   [-w]          Show warnings\n"
     "   [-I <dir>]    Look for includes in <dir> too\n"
-    "   [-z]          Exit status 0 when the run is complete\n"
+    "   [-z]          Exit status 0 when the run is complete, 64 with this text\n"
     "\n";
 const char* const kMissingArguments = "Error: Missing arguments!";
 const char* const kUnknownOption = "Error: Unknown option!";
