@@ -9,6 +9,7 @@
 #include "diagnostics/global.h"
 #include "diagnostics/located.h"
 #include "diagnostics/messages.h"
+#include "diagnostics/run_end.h"
 #include "translation/scanit.h"
 #include "translation/translation_parts.h"
 #include "translation/white_space.h"
@@ -137,7 +138,7 @@ void EncodeRelative(ProgZeile& line, const char* slot, const char* makro, unsign
   } else {
     // Only provisional: the copy that reaches the main program is encoded
     // again by the rule above, and only that distance is worth a warning.
-    std::fputs(msg::kRelativeJumpNotice, stderr);
+    std::fputs(msg::kRelativeJumpNotice, MessageErr());
     line.AppendHexCode((target - 1 - (address + base)) & mask);
     line.ClearUbersetzt();
   }

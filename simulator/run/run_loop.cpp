@@ -70,7 +70,7 @@ struct RunState {
 template <bool kStopAtTarget, bool kStopAtHalt, bool kCompile>
 void RunInRegion(RunState& s, const MemoryRegion& region) {
   static const void* const kHandlers[] = {
-#define TIRREL_HANDLER_ADDRESS(name, label, from, code, reads, writes, compiles) &&label,
+#define TIRREL_HANDLER_ADDRESS(name, label, instruction, reads, writes, compiles) &&label,
       TIRREL_OPERATIONS(TIRREL_HANDLER_ADDRESS)
 #undef TIRREL_HANDLER_ADDRESS
   };

@@ -99,7 +99,7 @@ class AssemblerSlips : public ::testing::Test {
         // is preloaded; it works all the same.
         std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
             "verify_asan_link_order=0",
-        MORWEN_BIN};
+        MORWEN_DYNAMIC_BIN};
     line.insert(line.end(), args.begin(), args.end());
     testsupport::RunOptions options;
     options.cwd = dir_;
@@ -384,7 +384,10 @@ TEST_F(AssemblerSlips, AnOutputThatCannotBeWrittenEndsWithTen) {
 }
 
 // A file system may take every byte and report the failure only when the
-// file is closed: the run must fail then too, and never say it finished.
+// file is closed: the run must fail then too, and never say it finished,
+// whether the output is a new file or one that was there. The shim is
+// preloaded into a build of morwen that uses the shared C library, since a
+// static one would ignore it.
 TEST_F(AssemblerSlips, AnOutputWhoseCloseFailsEndsWithTen) {
   const struct {
     const char* what;
@@ -396,18 +399,21 @@ TEST_F(AssemblerSlips, AnOutputWhoseCloseFailsEndsWithTen) {
       {"label list", "labels.txt",
        {"-v", "-d", "dump.txt", "-l", "labels.txt", "prog.s", "out.cod"}},
   };
-  if (PROGRAMS_STATIC) GTEST_SKIP() << "morwen is linked statically: nothing can be preloaded";
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    PrepareFiles();
-    const auto control = MorwenWithFailingClose("no such file", c.args);
-    EXPECT_EQ(control.exit_code, 1) << control.err;
-    EXPECT_NE(control.out.find("Finished!"), std::string::npos);
-    const auto run = MorwenWithFailingClose(c.failing, c.args);
-    EXPECT_EQ(run.exit_code, 10);
-    EXPECT_EQ(run.err, "Cannot write " + c.failing + " !\n");
-    EXPECT_EQ(run.out.find("Finished!"), std::string::npos) << run.out;
-    EXPECT_EQ(ReadFileBytes(Path("prog.s")), kProgram);
+    for (bool existing : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (existing ? ", existing file" : ", new file"));
+      PrepareFiles();
+      const auto control = MorwenWithFailingClose("no such file", c.args);
+      EXPECT_EQ(control.exit_code, 1) << control.err;
+      EXPECT_NE(control.out.find("Finished!"), std::string::npos);
+      if (!existing) PrepareFiles();
+      ASSERT_EQ(access(Path(c.failing).c_str(), F_OK) == 0, existing);
+      const auto run = MorwenWithFailingClose(c.failing, c.args);
+      EXPECT_EQ(run.exit_code, 10);
+      EXPECT_EQ(run.err, "Cannot write " + c.failing + " !\n");
+      EXPECT_EQ(run.out.find("Finished!"), std::string::npos) << run.out;
+      EXPECT_EQ(ReadFileBytes(Path("prog.s")), kProgram);
+    }
   }
 }
 

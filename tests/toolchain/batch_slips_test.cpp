@@ -477,4 +477,40 @@ TEST_F(BatchRun, AReaderThatWentAwayEndsABatchRunWithStatus74) {
   EXPECT_EQ(session.signal, SIGPIPE);
 }
 
+// The longest dump there is runs; one word more is a wrong command line.
+TEST_F(BatchRun, ADumpOfTheLargestCountRunsAndOneWordMoreIsRefused) {
+  auto largest = Batch({"--dump", "0:1048576", "count.cod"});
+  EXPECT_EQ(largest.exit_code, 0) << largest.err;
+  const std::string last_row = "$000ffffc: $ffffffff $ffffffff $ffffffff $ffffffff\n";
+  ASSERT_GE(largest.out.size(), last_row.size());
+  EXPECT_EQ(largest.out.substr(largest.out.size() - last_row.size()), last_row);
+
+  auto longer = Batch({"--dump", "0:1048577", "count.cod"});
+  EXPECT_EQ(longer.exit_code, 64);
+  EXPECT_EQ(longer.out, "");
+  EXPECT_EQ(longer.err, "tirrel: dump longer than 1048576 words \"0:1048577\"\n");
+}
+
+// A trace that cannot be written ends the run with 74, whether it goes to
+// a file or to standard error.
+TEST_F(BatchRun, ATraceOnAFullDeviceEndsWithStatus74) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "this system has no /dev/full";
+  const struct {
+    const char* what;
+    std::vector<std::string> line;
+  } cases[] = {
+      {"trace file", {TIRREL_BIN, "--run", "--trace", "/dev/full", "count.cod"}},
+      {"standard error",
+       {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>/dev/full", TIRREL_BIN, "--run", "--trace", "-", "count.cod"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::RunOptions options;
+    options.cwd = dir_;
+    options.input_from_null = true;
+    const auto run = testsupport::Run(c.line, options);
+    EXPECT_EQ(run.exit_code, 74) << run.err;
+  }
+}
+
 }  // namespace
