@@ -96,6 +96,8 @@ const Message kWarnings[] = {
      "Line %li: Distance %li to label '%s' does not fit into 16 bits; the jump misses the label.\n"},
     {kWarningSignExtended, Args::kLineValueTextBitsSigned,
      "Line %li: Value %li of '%s' is stored as 0x%04lX and reads back as %li.\n"},
+    {kWarningCommaOperand, Args::kLineText,
+     "Line %li: '%s': operands are separated by blanks, not commas\n"},
 };
 
 const Message kProgress[] = {
