@@ -99,6 +99,7 @@ const char* const kDetailRegister = "register";
 const char* const kDetailLabel = "label";
 const char* const kDetailConstant = "constant";
 const char* const kDetailMacro = "macro with %d parameters";
+const char* const kDetailMacroOne = "macro with 1 parameter";
 const char* const kDetailParameter = "parameter %d of the call";
 
 const char* const kRenameNotASymbol = "Only a label, a constant or a macro can be renamed.";
@@ -121,6 +122,8 @@ const char* const kShutDown = "The server has been shut down";
 const char* const kNoContentLength = "Message without Content-Length";
 const char* const kContentTooLong = "Content-Length %s is beyond the limit";
 const char* const kHeaderTooLong = "Message header too long";
+const char* const kNestedTooDeep = "Message nested deeper than %d levels";
+const char* const kRequestCancelled = "Request cancelled";
 const char* const kInvalidParams = "Invalid params";
 const char* const kServerName = "morwen-lsp";
 const char* const kUsage =

@@ -86,8 +86,8 @@ struct Target {
 };
 
 Target ReadTarget(const std::string& text, const LabelList& labels, const char* malformed) {
+  if (!HasTargetAndValue(text)) throw MakeBatchError(kBatchUsage, malformed, text);
   const std::string::size_type equals = text.find(kExpectSeparator);
-  if (equals == std::string::npos || equals == 0) throw MakeBatchError(kBatchUsage, malformed, text);
   const std::string what = text.substr(0, equals);
   const Word value = Address(text.substr(equals + 1), labels);
   if (what == "pc" || what == "PC") return {what, Watched::kPc, 0, value};

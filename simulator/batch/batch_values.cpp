@@ -53,6 +53,11 @@ bool LooksLikeNumber(std::string_view text) {
   return (first >= '0' && first <= '9') || first == '$' || first == '%' || first == '-';
 }
 
+bool HasTargetAndValue(std::string_view text) {
+  const std::string_view::size_type equals = text.find('=');
+  return equals != std::string_view::npos && equals != 0;
+}
+
 const Word* LabelList::Find(const std::string& name) const {
   const auto found = addresses_.find(name);
   return found == addresses_.end() ? nullptr : &found->second;

@@ -23,6 +23,10 @@ bool ParseBatchNumber(std::string_view text, Word& value);
 /// so that it is reported as a bad number rather than an unknown name.
 bool LooksLikeNumber(std::string_view text);
 
+/// Whether a value of --expect or --set has its two parts, WHAT=VALUE:
+/// an "=" with something before it.
+bool HasTargetAndValue(std::string_view text);
+
 /// The names of a label list, each with the address the list gives: the
 /// labels and constants of the main program, and the labels of the macros
 /// ("MUL/loop") with their addresses counted from the macro's start.

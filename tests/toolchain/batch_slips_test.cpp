@@ -318,6 +318,36 @@ TEST_F(BatchRun, CountsThatAreNoCountsAreBadNumbers) {
   EXPECT_NE(none.out.find("Executed: 0\n"), std::string::npos);
 }
 
+// The first wrong argument, in the order of the command line, is the one
+// named: a value written with a blank for its "=" or ":" is reported as
+// what it is, never as a second code file, and a later slip waits.
+TEST_F(BatchRun, TheFirstSlipOnTheCommandLineIsTheOneNamed) {
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--expect", "R3", "55", "count.cod"}, "tirrel: bad expectation \"R3\" (WHAT=VALUE)\n"},
+      {{"--set", "R1", "21", "count.cod"}, "tirrel: bad setting \"R1\" (WHAT=VALUE)\n"},
+      {{"--set", "=21", "count.cod"}, "tirrel: bad setting \"=21\" (WHAT=VALUE)\n"},
+      {{"--dump", "0", "4", "count.cod"}, "tirrel: bad dump \"0\" (WHERE:COUNT)\n"},
+      {{"count.cod", "--expect", "R3", "55"}, "tirrel: bad expectation \"R3\" (WHAT=VALUE)\n"},
+      {{"--expect", "R3", "--steps", "x", "count.cod"},
+       "tirrel: bad expectation \"R3\" (WHAT=VALUE)\n"},
+      {{"--steps", "x", "--expect", "R3", "count.cod"}, "tirrel: bad number \"x\"\n"},
+      {{"--steps", "5", "count.cod", "spin.cod", "--expect", "R3"},
+       "tirrel: more than one code file \"spin.cod\"\n"},
+      {{"--expect", "R3=1", "--set", "R1", "count.cod"},
+       "tirrel: bad setting \"R1\" (WHAT=VALUE)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Joined(c.args));
+    auto result = Batch(c.args);
+    EXPECT_EQ(result.exit_code, 64);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+
 TEST_F(BatchRun, QuietLeavesOutTheLoadersLinesButNoError) {
   auto loud = Batch({"count.cod"});
   auto quiet = Batch({"--quiet", "count.cod"});
