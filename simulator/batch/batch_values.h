@@ -34,8 +34,9 @@ class LabelList {
  public:
   /// The address of `name`, or nullptr when the list has no such name.
   const Word* Find(const std::string& name) const;
-  /// Keeps the first address given for a name.
-  void Add(const std::string& name, Word address) { addresses_.emplace(name, address); }
+  /// Keeps the last address given for a name: a constant defined twice is
+  /// listed twice, and the assembler uses its later definition.
+  void Add(const std::string& name, Word address) { addresses_[name] = address; }
 
  private:
   std::unordered_map<std::string, Word> addresses_;
