@@ -42,6 +42,15 @@ class LabelList {
   std::unordered_map<std::string, Word> addresses_;
 };
 
+enum class NameValue { kFound, kNoName, kBadOffset };
+
+/// The value of `text` as a name of `labels`: the name itself, else NAME+N
+/// or NAME-N at its last sign (a name may hold signs), N a number without
+/// a sign. kBadOffset, with the offset's text in `bad_offset`, when NAME is
+/// in the list and N starts like a number but is none.
+NameValue ValueOfName(const std::string& text, const LabelList& labels, Word& value,
+                      std::string& bad_offset);
+
 enum class LabelListStatus { kRead, kCannotOpen, kNotLabelList };
 
 /// A label list is read up to this size; a longer file is none.

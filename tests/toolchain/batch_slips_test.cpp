@@ -48,7 +48,7 @@ TEST_F(BatchRun, ABatchWordOutOfPlaceIsAWrongCommandLineNeverAPass) {
       {"count.cod", "--run"},
       {"--steps", "5", "count.cod"},
       {"--until=3", "count.cod"},
-      {"--labels", "count.lab", "count.cod"},
+      {"--labels", "count.lab", "--steps", "5", "count.cod"},
       {"--dump", "0:1", "count.cod"},
       {"--report", "text", "count.cod"},
       {"--trace", "t.txt", "count.cod"},
