@@ -48,7 +48,7 @@ TEST_F(BatchRun, ABatchWordOutOfPlaceIsAWrongCommandLineNeverAPass) {
       {"count.cod", "--run"},
       {"--steps", "5", "count.cod"},
       {"--until=3", "count.cod"},
-      {"--labels", "count.lab", "count.cod"},
+      {"--labels", "count.lab", "--steps", "5", "count.cod"},
       {"--dump", "0:1", "count.cod"},
       {"--report", "text", "count.cod"},
       {"--trace", "t.txt", "count.cod"},
@@ -214,6 +214,32 @@ TEST_F(BatchRun, NamesWithOffsetsStandForAddressesAndValues) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, c.err);
   }
+}
+
+// A constant defined twice is listed twice; the assembler builds the
+// program with the later value, and grading compares with that one.
+TEST_F(BatchRun, AConstantDefinedTwiceIsGradedWithTheValueTheProgramWasBuiltWith) {
+  WriteFileBytes(Path("twice.s"),
+                 "COUNT:  = 5\n"
+                 "        PC = 0\n"
+                 "        ADDI R1 R0 COUNT\n"
+                 "COUNT:  = 7\n"
+                 "        ADDI R2 R0 COUNT\n"
+                 "halt:   BEQZ R0 halt\n");
+  auto assembled = testsupport::Run({MORWEN_BIN, "-l", Path("twice.lab"), Path("twice.s"),
+                                     Path("twice.cod")});
+  ASSERT_EQ(assembled.exit_code, 1);
+  EXPECT_EQ(ReadFileBytes(Path("twice.lab")),
+            "0x00000005 COUNT\n0x00000007 COUNT\n0x00000002 halt\n");
+  auto graded = Batch({"--labels", "twice.lab", "--until", "halt", "--expect", "R1=COUNT",
+                       "--expect", "R2=COUNT", "twice.cod"});
+  EXPECT_EQ(graded.exit_code, 0) << graded.out;
+  EXPECT_NE(graded.out.find("Expect R1: want $00000007 (7), got $00000007 (7), ok\n"),
+            std::string::npos)
+      << graded.out;
+  EXPECT_NE(graded.out.find("Expect R2: want $00000007 (7), got $00000007 (7), ok\n"),
+            std::string::npos)
+      << graded.out;
 }
 
 TEST_F(BatchRun, SetGivesInputsAfterLoadingAndBeforeTheRun) {
