@@ -80,9 +80,35 @@ bool LooksLikeNumber(std::string_view text) {
   return (first >= '0' && first <= '9') || first == '$' || first == '%' || first == '-';
 }
 
+bool HasTargetAndValue(std::string_view text) {
+  const std::string_view::size_type equals = text.find('=');
+  return equals != std::string_view::npos && equals != 0;
+}
+
 const Word* LabelList::Find(const std::string& name) const {
   const auto found = addresses_.find(name);
   return found == addresses_.end() ? nullptr : &found->second;
+}
+
+NameValue ValueOfName(const std::string& text, const LabelList& labels, Word& value,
+                      std::string& bad_offset) {
+  if (const Word* address = labels.Find(text)) {
+    value = *address;
+    return NameValue::kFound;
+  }
+  const std::string::size_type sign = text.find_last_of("+-");
+  if (sign == std::string::npos || sign == 0) return NameValue::kNoName;
+  const Word* base = labels.Find(text.substr(0, sign));
+  if (!base) return NameValue::kNoName;
+  const std::string offset_text = text.substr(sign + 1);
+  Word offset = 0;
+  if (offset_text.empty() || offset_text[0] == '-' || !ParseBatchNumber(offset_text, offset)) {
+    if (!LooksLikeNumber(offset_text)) return NameValue::kNoName;
+    bad_offset = offset_text;
+    return NameValue::kBadOffset;
+  }
+  value = text[sign] == '+' ? *base + offset : *base - offset;
+  return NameValue::kFound;
 }
 
 LabelListStatus ReadLabelList(const std::string& path, LabelList& labels) {

@@ -34,14 +34,19 @@ TEST(MessageReader, RefusesBadHeadersAndGoesOnWithTheNextMessage) {
     std::string bytes;
     Status first;
   };
+  // A bad header may have a body behind it, and the next header follows
+  // that body without a line end: the reader finds it all the same.
   const Case cases[] = {
       {"Content-Type: x\r\n\r\n", Status::kNoContentLength},
-      {"Content-Length: abc\r\n\r\n", Status::kNoContentLength},
+      {"Content-Type: x\r\n\r\n{\"id\":1,\"method\":\"initialize\"}", Status::kNoContentLength},
+      {"Content-Length: abc\r\n\r\n[1,{\"a\":\"Content-Length: 3\"}]", Status::kNoContentLength},
+      {"Content-Length: 12 13\r\nX: y\r\n\r\n{\"id\":2}\n", Status::kNoContentLength},
       {"Content-Length: 2147483648\r\n\r\n" + std::string(100, 'x'), Status::kContentTooLong},
       {std::string(lsp::kMaxHeaderBytes + 10, 'h') + "\r\n\r\n", Status::kHeaderTooLong},
+      {std::string(lsp::kMaxHeaderBytes + 10, 'h') + "\r\n", Status::kHeaderTooLong},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.bytes.substr(0, 30));
+    SCOPED_TRACE(c.bytes.substr(0, 40));
     lsp::MessageReader reader;
     reader.Feed(c.bytes.data(), c.bytes.size());
     std::string body, detail;
@@ -50,11 +55,21 @@ TEST(MessageReader, RefusesBadHeadersAndGoesOnWithTheNextMessage) {
       EXPECT_EQ(detail, "2147483648");
       continue;  // the rest of the claimed body is still skipped
     }
-    const std::string next = lsp::FrameMessage("{}");
-    reader.Feed(next.data(), next.size());
+    const std::string next = lsp::FrameMessage("{}") + lsp::FrameMessage("[]");
+    for (char byte : next) reader.Feed(&byte, 1);  // the header may come in pieces
     EXPECT_EQ(reader.Next(&body, &detail), Status::kMessage);
     EXPECT_EQ(body, "{}");
+    EXPECT_EQ(reader.Next(&body, &detail), Status::kMessage);
+    EXPECT_EQ(body, "[]");
   }
+}
+
+TEST(MessageReader, MeasuresNestingWithoutCountingBracketsInStrings) {
+  const std::string deep = std::string(65, '[') + std::string(65, ']');
+  const std::string limit = std::string(64, '[') + std::string(64, ']');
+  EXPECT_TRUE(lsp::NestedDeeperThan(deep, lsp::kMaxNesting));
+  EXPECT_FALSE(lsp::NestedDeeperThan(limit, lsp::kMaxNesting));
+  EXPECT_FALSE(lsp::NestedDeeperThan("{\"text\":\"" + std::string(100, '[') + "\\\"\"}", lsp::kMaxNesting));
 }
 
 TEST(LocatedLines, BecomeDiagnosticsWithTheirNotes) {

@@ -56,7 +56,8 @@ check('definition in the include', definition and definition[1] and definition[1
 local hover = request('textDocument/hover', { position = find('LW') })
 check('hover on LW', hover and hover.contents.value:find('`LW Rd Rs imm`', 1, true), vim.inspect(hover))
 
-local completion = request('textDocument/completion', { position = find('loop', 1) })
+local loop_use = find('loop', 1)
+local completion = request('textDocument/completion', { position = { line = loop_use.line, character = loop_use.character - 1 } })
 local labels = {}
 for _, item in ipairs(completion and completion.items or {}) do labels[item.label] = true end
 check('completion of a label', labels['loop'] and labels['table'], vim.inspect(completion))
