@@ -14,6 +14,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 TEST(BuildLists, ThePageSourcesAreEveryFileOfWebSrc) {
   const std::string root = SOURCE_ROOT;
   const std::string rules = testsupport::ReadFileBytes(root + "/web/CMakeLists.txt");
@@ -37,7 +39,10 @@ TEST(BuildLists, OnlyTheExamplesAndManualPagesAreGlobbed) {
   for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator();
        ++it) {
     const std::string name = it->path().filename().string();
-    if (it->is_directory() && (name.rfind("build", 0) == 0 || name == "node_modules" || name[0] == '.')) {
+    // Build folders (by name or by their cache), installed packages and
+    // hidden folders are not the source tree.
+    if (it->is_directory() && (name.rfind("build", 0) == 0 || name == "node_modules" || name[0] == '.' ||
+                               fs::exists(it->path() / "CMakeCache.txt"))) {
       it.disable_recursion_pending();
       continue;
     }

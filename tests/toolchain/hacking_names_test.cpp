@@ -49,7 +49,10 @@ Tree ReadTree() {
   Tree tree;
   for (auto it = fs::recursive_directory_iterator(kRoot); it != fs::recursive_directory_iterator(); ++it) {
     const std::string name = it->path().filename().string();
-    if (it->is_directory() && (name.rfind("build", 0) == 0 || name == "node_modules" || name[0] == '.')) {
+    // Build folders (by name or by their cache), installed packages and
+    // hidden folders are not the source tree.
+    if (it->is_directory() && (name.rfind("build", 0) == 0 || name == "node_modules" || name[0] == '.' ||
+                               fs::exists(it->path() / "CMakeCache.txt"))) {
       it.disable_recursion_pending();
       continue;
     }
