@@ -3,7 +3,9 @@
 #   cmake --install build --prefix DIR   the programs into DIR/bin, every manual
 #                                        page of man/ (compressed) into
 #                                        DIR/share/man/manN by its section, the
-#                                        documentation, the examples, the
+#                                        documentation (with the README of
+#                                        packaging/README.installed.md), the
+#                                        examples, the
 #                                        copyright file and the changelog into
 #                                        DIR/share/doc/dlx-toolchain, and the
 #                                        editor files where each editor looks,
@@ -52,8 +54,10 @@ endforeach()
 install(FILES ${DLX_COMPRESSED_DIR}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
         DESTINATION ${DLX_DOC_DIR})
 
-# The top-level README is optional so that a checkout without one still installs.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${DLX_DOC_DIR} OPTIONAL)
+# The README of the installed programs, not the repository's, which tells
+# how to build and test from a checkout.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/README.installed.md DESTINATION ${DLX_DOC_DIR}
+        RENAME README.md)
 # The documents for users; the maintainers' (HACKING.md, robustness.md) stay
 # in the source tree.
 set(DLX_USER_DOCUMENTS docs/tutorial.md docs/editors.md docs/grading.md docs/building.md docs/web.md)
