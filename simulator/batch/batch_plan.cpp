@@ -127,4 +127,16 @@ void CheckSettingsInMemory(const BatchPlan& plan) {
   }
 }
 
+// Memory through mem_write, as the commands write it, so that decoded and
+// compiled code made from a word is dropped.
+void ApplySettings(const BatchPlan& plan) {
+  for (const Setting& setting : plan.sets) {
+    switch (setting.kind) {
+      case Watched::kRegister: machine.reg[setting.where] = setting.value; break;
+      case Watched::kPc: machine.pc = static_cast<std::int32_t>(setting.value); break;
+      case Watched::kMemory: mem_write(setting.where, setting.value); break;
+    }
+  }
+}
+
 }  // namespace tirrel

@@ -28,6 +28,33 @@ bool ParseDigits(std::string_view digits, unsigned base, Word& value) {
   return true;
 }
 
+LabelListStatus ReadOpenLabelList(std::FILE* file, LabelList& labels) {
+  BoundedLines lines(file, dlx::label_list::kMaxLineLength, kMaxLabelListBytes);
+  LabelListStatus status = LabelListStatus::kRead;
+  for (std::string line;;) {
+    const BoundedLines::Result result = lines.Next(line);
+    if (result == BoundedLines::Result::kEnd) break;
+    if (result == BoundedLines::Result::kReadFailed) {
+      status = LabelListStatus::kCannotOpen;
+      break;
+    }
+    if (result == BoundedLines::Result::kTooLong) {
+      status = LabelListStatus::kNotLabelList;
+      break;
+    }
+    if (line.empty() || line == "\r") continue;
+    std::string_view address_text, name;
+    Word address = 0;
+    if (!dlx::label_list::SplitLine(line, address_text, name) ||
+        !ParseBatchNumber(address_text, address)) {
+      status = LabelListStatus::kNotLabelList;
+      break;
+    }
+    labels.Add(std::string(name), address);
+  }
+  return status;
+}
+
 }  // namespace
 
 bool ParseBatchNumber(std::string_view text, Word& value) {
@@ -87,29 +114,16 @@ NameValue ValueOfName(const std::string& text, const LabelList& labels, Word& va
 LabelListStatus ReadLabelList(const std::string& path, LabelList& labels) {
   std::FILE* file = std::fopen(path.c_str(), "r");
   if (!file) return LabelListStatus::kCannotOpen;
-  BoundedLines lines(file, dlx::label_list::kMaxLineLength, kMaxLabelListBytes);
-  LabelListStatus status = LabelListStatus::kRead;
-  for (std::string line;;) {
-    const BoundedLines::Result result = lines.Next(line);
-    if (result == BoundedLines::Result::kEnd) break;
-    if (result == BoundedLines::Result::kReadFailed) {
-      status = LabelListStatus::kCannotOpen;
-      break;
-    }
-    if (result == BoundedLines::Result::kTooLong) {
-      status = LabelListStatus::kNotLabelList;
-      break;
-    }
-    if (line.empty() || line == "\r") continue;
-    std::string_view address_text, name;
-    Word address = 0;
-    if (!dlx::label_list::SplitLine(line, address_text, name) ||
-        !ParseBatchNumber(address_text, address)) {
-      status = LabelListStatus::kNotLabelList;
-      break;
-    }
-    labels.Add(std::string(name), address);
-  }
+  const LabelListStatus status = ReadOpenLabelList(file, labels);
+  std::fclose(file);
+  return status;
+}
+
+LabelListStatus ReadLabelListText(std::string_view text, LabelList& labels) {
+  if (text.empty()) return LabelListStatus::kRead;
+  std::FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  if (!file) return LabelListStatus::kCannotOpen;
+  const LabelListStatus status = ReadOpenLabelList(file, labels);
   std::fclose(file);
   return status;
 }

@@ -63,4 +63,7 @@ inline constexpr std::uint64_t kMaxLabelListBytes = std::uint64_t{256} << 20;
 /// another kind, whatever its size.
 LabelListStatus ReadLabelList(const std::string& path, LabelList& labels);
 
+/// The same for a label list held in memory.
+LabelListStatus ReadLabelListText(std::string_view text, LabelList& labels);
+
 }  // namespace tirrel
