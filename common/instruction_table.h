@@ -186,24 +186,34 @@ constexpr int InstructionNamed(const char* mnemonic) {
   return -1;
 }
 
-// A disassembly format has one conversion per operand, in source order:
-// %s for an immediate or a target, %lu for a register.
-constexpr bool FormatFitsOperands(const Instruction& row) {
-  const char* c = row.disassembly;
-  int next = 0;
-  for (; *c; ++c) {
+// The conversions of a disassembly format, in order: 's' for %s, 'u' for
+// %lu, '?' for any other.
+constexpr bool ConversionsAre(const char* format, const char* kinds) {
+  for (const char* c = format; *c; ++c) {
     if (*c != '%') continue;
-    if (next == OperandCount(row)) return false;
-    const Operand operand = row.operands[next++];
-    const bool text = operand == Operand::kImm || operand == Operand::kTarget;
-    if (text ? !(c[1] == 's') : !(c[1] == 'l' && c[2] == 'u')) return false;
+    const char kind = c[1] == 's' ? 's' : c[1] == 'l' && c[2] == 'u' ? 'u' : '?';
+    if (*kinds++ != kind) return false;
   }
-  return next == OperandCount(row);
+  return *kinds == '\0';
+}
+
+// A plain format has one conversion per operand in source order (%s for an
+// immediate or a target, %lu for a register); an offset format takes Rd,
+// imm and Rs for a load, imm, Rs and Rd for a store.
+constexpr bool FormatsFitOperands(const Instruction& row) {
+  char kinds[kMaxOperands + 1] = {};
+  for (int i = 0; i < OperandCount(row); ++i) {
+    const Operand operand = row.operands[i];
+    kinds[i] = operand == Operand::kImm || operand == Operand::kTarget ? 's' : 'u';
+  }
+  if (!row.disassembly || !ConversionsAre(row.disassembly, kinds)) return false;
+  return !row.offset_disassembly ||
+         ConversionsAre(row.offset_disassembly, row.bus == Bus::kFetchAndLoad ? "usu" : "suu");
 }
 
 constexpr bool EveryFormatFitsItsOperands() {
   for (const Instruction& row : kInstructions)
-    if (!IsAlias(row) && !(row.disassembly && FormatFitsOperands(row))) return false;
+    if (!IsAlias(row) && !FormatsFitOperands(row)) return false;
   return true;
 }
 static_assert(EveryFormatFitsItsOperands(), "a disassembly format that does not fit its operands");

@@ -6,18 +6,20 @@
 #   dlx_install_missing web web-test that and what its tests need
 
 # Building and running: the compiler and build tools, the scanner generator,
-# the JSON library of the batch report, and on x86-64 the assembler library
-# of the simulator's block compiler.
-dlx_build_packages="cmake make g++ flex nlohmann-json3-dev"
+# the JSON library of the batch report, the TOML library of the grader's
+# tests files, and on x86-64 the assembler library of the simulator's block
+# compiler.
+dlx_build_packages="cmake make g++ flex nlohmann-json3-dev libtomlplusplus-dev"
 if [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ]; then
   dlx_build_packages="$dlx_build_packages libxbyak-dev"
 fi
 
 # The tests: GoogleTest, groff for the manual pages, dpkg-dev and lintian for
 # the package, Vim and node with npm for the editor tests and the language
-# server's client test, Neovim for the test of its built-in client. A node
+# server's client test, Neovim for the test of its built-in client, Python
+# for reading the grader's reports back with its parsers. A node
 # build that brings its own npm needs no Debian npm.
-dlx_test_packages="libgtest-dev groff-base dpkg-dev lintian vim nodejs neovim"
+dlx_test_packages="libgtest-dev groff-base dpkg-dev lintian vim nodejs neovim python3"
 command -v npm >/dev/null 2>&1 || dlx_test_packages="$dlx_test_packages npm"
 
 dlx_install_missing() {

@@ -26,6 +26,7 @@
 #include "diagnostics/messages.h"
 #include "front/file_identity.h"
 #include "front/held_stream.h"
+#include "front/output_kinds.h"
 
 namespace {
 
@@ -71,6 +72,13 @@ Output& Of(OutputRole role) { return outputs[static_cast<int>(role)]; }
 void RemoveTemporaries() {
   for (Output& out : outputs)
     if (out.staged) unlink(out.temporary);
+}
+
+// A refused run changes no file: the outputs created so far are dropped.
+[[noreturn]] void Refuse(const char* format, const char* name) {
+  ended = true;
+  RemoveTemporaries();
+  Fail(format, name);
 }
 
 // A signal ends the run as it would have; only the temporary files go.
@@ -250,6 +258,7 @@ std::FILE* CreateOutput(OutputRole role, const char* name) {
     return out.stream;
   }
   ResolveTarget(out);
+  if (out.existed && !MayWriteOver(role, name)) Refuse(msg::kIsNoOutput, name);
   if (!Hold(out)) Stage(out);
   return out.stream;
 }
@@ -271,9 +280,7 @@ void RefuseIncludedOutput(std::FILE* included) {
   for (OutputRole role : kInOrder) {
     const Output& out = Of(role);
     if (!out.existed || out.device != status.st_dev || out.inode != status.st_ino) continue;
-    ended = true;
-    RemoveTemporaries();
-    Fail(msg::kIsAnIncludedFile, out.name);
+    Refuse(msg::kIsAnIncludedFile, out.name);
   }
 }
 

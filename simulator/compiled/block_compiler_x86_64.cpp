@@ -5,6 +5,7 @@
 // guest registers the block uses (loaded on entry, written back on leaving).
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <list>
 #include <map>
 #include <vector>
@@ -36,8 +37,8 @@ constexpr std::size_t kAccessesField = offsetof(BlockFrame, data_accesses);
 constexpr std::size_t kHitField = offsetof(BlockFrame, store_hit);
 constexpr std::size_t kHitAddressField = offsetof(BlockFrame, store_hit_address);
 constexpr std::size_t kHaltedField = offsetof(BlockFrame, halted);
-constexpr std::size_t kEpromMarksField = offsetof(BlockFrame, eprom_marks);
-constexpr std::size_t kRamMarksField = offsetof(BlockFrame, ram_marks);
+constexpr std::size_t kCacheField = offsetof(BlockFrame, cache);
+constexpr std::size_t kStoreMeetsCodeField = offsetof(BlockFrame, store_meets_code);
 constexpr std::size_t kEpromField = offsetof(BlockFrame, memory) + offsetof(MemoryMap, eprom);
 constexpr std::size_t kRamField = offsetof(BlockFrame, memory) + offsetof(MemoryMap, ram);
 constexpr std::size_t kWordsField = offsetof(MemoryRegion, words);
@@ -200,7 +201,8 @@ class BlockEmitter : public Xbyak::CodeGenerator {
         Account(n());
         EmitJumpExit(p);
         break;
-      default: break;  // kNothing, kLwDiscard (its access is counted with the stretch)
+      case Op::kNothing: case Op::kLwDiscard: break;  // an LW to R0's access is counted with its stretch
+      case Op::kUndecoded: case Op::kCompiled: case Op::kLeaveRegion: break;  // never in a plan: not compiled
     }
   }
 
@@ -331,8 +333,8 @@ class BlockEmitter : public Xbyak::CodeGenerator {
 
   // After a store at index eax of a region: when the word's page holds
   // code, forgets the word's entry and, when compiled code was made from
-  // the word, jumps to `hit`; else goes on at `back`.
-  void CheckPage(std::size_t region_field, std::size_t marks_field, Label& back, Label& hit) {
+  // the word, jumps to `hit`; else goes on at `back` with eax as it was.
+  void CheckPage(std::size_t region_field, Word region_base, Label& back, Label& hit) {
     mov(edx, eax);
     shr(edx, kPageShift);
     movzx(edx, byte[RegionPointer(region_field, kFlagsField) + rdx]);
@@ -342,10 +344,24 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     mov(byte[rcx + rax * 8], 0);
     test(edx, kPageCompiled);
     jz(back);
-    mov(rcx, Field64(marks_field));
-    cmp(byte[rcx + rax], 0);
-    jne(hit);
+    AskWhetherStoreMeetsCode(region_base);
+    test(ecx, ecx);
+    jnz(hit);
     jmp(back);
+  }
+
+  // ecx := whether a live block was made from the word at index eax of
+  // the region, as the code cache answers. The guest registers in
+  // registers a call may change are kept on the stack; seven pushes on
+  // the six of entry keep the stack aligned for the call.
+  void AskWhetherStoreMeetsCode(Word region_base) {
+    static const Reg64 kept[] = {rax, rsi, rdi, r8, r9, r10, r11};
+    for (const Reg64& r : kept) push(r);
+    lea(esi, ptr[eax + region_base]);
+    mov(rdi, Field64(kCacheField));
+    call(Field64(kStoreMeetsCodeField));
+    movzx(ecx, al);
+    for (auto r = std::rbegin(kept); r != std::rend(kept); ++r) pop(*r);
   }
 
   // A store; when the word had compiled code made from it, the block
@@ -377,7 +393,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
       Label& hit = NewLabel();
       Label& other_back = NewLabel();
       L(ram_code);
-      CheckPage(kRamField, kRamMarksField, back, ram_hit);
+      CheckPage(kRamField, kRamBase, back, ram_hit);
       L(other);
       BeginOtherAccess(d);
       cmp(eax, kEpromWords - 1);
@@ -385,7 +401,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
       mov(value, guest);
       not_(value);
       mov(dword[RegionPointer(kEpromField, kWordsField) + rax * 4], value);
-      CheckPage(kEpromField, kEpromMarksField, other_back, hit);
+      CheckPage(kEpromField, 0, other_back, hit);
       L(other_back);
       EndOtherAccessAt(p, reuse, back);
       L(ram_hit);

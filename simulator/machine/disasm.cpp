@@ -39,12 +39,12 @@ void Fill(const char* format, const Shown* shown, int count) {
       continue;
     }
     const std::size_t length = std::strcspn(c + 1, "su") + 2;  // up to the conversion letter
-    char spec[8] = {};
-    std::memcpy(spec, c, length < sizeof spec ? length : sizeof spec - 1);
+    char conversion[8] = {};
+    std::memcpy(conversion, c, length < sizeof conversion ? length : sizeof conversion - 1);
     c += length;
     const Shown& value = shown[next++];
-    const int written = value.text ? std::snprintf(line + at, sizeof line - at, spec, value.text)
-                                   : std::snprintf(line + at, sizeof line - at, spec, value.number);
+    const int written = value.text ? std::snprintf(line + at, sizeof line - at, conversion, value.text)
+                                   : std::snprintf(line + at, sizeof line - at, conversion, value.number);
     at = written < 0 ? at : std::min(at + static_cast<std::size_t>(written), sizeof line - 1);
   }
   line[at] = '\0';

@@ -41,6 +41,7 @@ struct RunState {
       : memory(map), cache(code), frame{r, 0, 0, 0, 0, 0, nullptr, nullptr, map},
         pc(static_cast<Word>(machine.pc)), left(count), data_accesses(0), target(stop_at) {
     std::memcpy(r, machine.reg, sizeof r);
+    code.PrepareFrame(frame);
   }
 
   void WriteBack(MachineState& machine, Word count) const {
@@ -239,7 +240,6 @@ compiled:  // a block starts here: call it when it fits, else run one step
       BlockFrame& frame = s.frame;
       frame.left = left;
       frame.data_accesses = data_accesses;
-      cache.PrepareFrame(frame);
       ++cache.block_runs;
       const Word next = block.code(&frame);
       left = frame.left;

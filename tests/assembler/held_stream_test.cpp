@@ -117,7 +117,7 @@ TEST_F(HeldStream, AnOutputPastItsRoomGoesOverItsFileOnlyOnceTheSourceIsRead) {
   const std::string big((std::size_t{3} << 20) + 5, 'd');
   for (const bool read_first : {false, true}) {
     SCOPED_TRACE(read_first ? "after the source was read" : "before the source was read");
-    testsupport::WriteFileBytes(path, "an earlier dump\n");
+    testsupport::WriteFileBytes(path, "0x00000000: 0x00000000            NOP\n");
     struct stat before;
     ASSERT_EQ(stat(path.c_str(), &before), 0);
     std::FILE* stream = CreateOutput(OutputRole::kDump, path.c_str());

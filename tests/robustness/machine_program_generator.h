@@ -40,7 +40,12 @@ class MachineProgramMaker {
     }
     text += Block(base_, words);
     std::vector<dlx::Word> data;
-    for (unsigned i = 0; i < kDataWords; ++i) data.push_back(rng_.Percent(30) ? RandomInstruction() : rng_.Word());
+    // Some data words point at data words, for loads that chase them.
+    for (unsigned i = 0; i < kDataWords; ++i) {
+      data.push_back(rng_.Percent(30)   ? RandomInstruction()
+                     : rng_.Percent(30) ? kData + static_cast<dlx::Word>(rng_.Below(kDataWords - 2))
+                                        : rng_.Word());
+    }
     text += Block(kData, data);
     return text;
   }
@@ -120,8 +125,16 @@ class MachineProgramMaker {
       const unsigned pick = static_cast<unsigned>(rng_.Below(100));
       if (pick < 52) {
         words.push_back(RandomInstruction());
-      } else if (pick < 64) {
+      } else if (pick < 60) {
         words.push_back(dlx::immediate_form(dlx::kOpLw, kDataRegister, WorkRegister(), rng_.Below(kDataWords)));
+      } else if (pick < 64) {
+        // Pointer chasing: a data word (maybe a pointer), a load through
+        // it into its own register, then one through the new value.
+        const unsigned chased = WorkRegister();
+        const auto offset = static_cast<dlx::Word>(rng_.Below(2));
+        words.push_back(dlx::immediate_form(dlx::kOpLw, kDataRegister, chased, rng_.Below(kDataWords)));
+        words.push_back(dlx::immediate_form(dlx::kOpLw, chased, chased, offset));
+        words.push_back(dlx::immediate_form(dlx::kOpLw, chased, WorkRegister(), offset));
       } else if (pick < 74) {
         words.push_back(dlx::immediate_form(dlx::kOpSw, kDataRegister, WorkRegister(), rng_.Below(kDataWords)));
       } else if (pick < 78) {

@@ -61,6 +61,29 @@ std::string ManualLineOf(const dlx::Instruction& row) {
          Padded(std::to_string(dlx::BusAccesses(row)), 5) + escaped;
 }
 
+// A count in words, as the manual page's sentences write it: "Twenty",
+// "two", "twenty-one".
+std::string InWords(size_t n, bool capital) {
+  static const char* const kOnes[] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight",
+                                      "nine", "ten", "eleven", "twelve", "thirteen", "fourteen", "fifteen",
+                                      "sixteen", "seventeen", "eighteen", "nineteen"};
+  static const char* const kTens[] = {"", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy",
+                                      "eighty", "ninety"};
+  std::string words = n < 20 ? kOnes[n] : std::string(kTens[n / 10]) + (n % 10 ? std::string("-") + kOnes[n % 10] : "");
+  if (capital) words[0] = static_cast<char>(words[0] - 'a' + 'A');
+  return words;
+}
+
+// The first line of the section, which counts the rows.
+std::string CountLineOfThePage() {
+  std::istringstream page(testsupport::ReadFileBytes(kManualPage));
+  std::string line;
+  while (std::getline(page, line) && line != ".SS Instructions") {
+  }
+  std::getline(page, line);
+  return line;
+}
+
 // The number of operands of an assembler line such as "LW R1 R2 -8".
 size_t OperandCount(const std::string& line) {
   std::istringstream words(line);
@@ -137,6 +160,10 @@ TEST(InstructionTablePage, IsTheSharedTableWordForWord) {
     in_page.erase(expected);
   }
   for (const std::string& extra : in_page) ADD_FAILURE() << "a line of no row: " << extra;
+  size_t aliases = 0;
+  for (const dlx::Instruction& row : dlx::kInstructions) aliases += dlx::IsAlias(row);
+  EXPECT_EQ(CountLineOfThePage(), InWords(dlx::kInstructionCount - aliases, true) + " instructions and " +
+                                      InWords(aliases, false) + " assembler aliases.");
 }
 
 TEST_F(InstructionTable, EachInstructionDoesWhatItsRowSays) {
