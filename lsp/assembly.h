@@ -37,6 +37,10 @@ struct AssemblyResult {
   int exit_status = -1;  ///< morwen's status
 };
 
+/// Reads the located lines of `morwen -e`: file names relative to `root`.
+/// Lines of another form become diagnostics of the main source.
+std::vector<AssemblerDiagnostic> ParseLocatedLines(const std::string& text, const std::string& root,
+                                                   const std::string& main_path);
 /// Reads a label list of `morwen -l`.
 std::map<std::string, std::uint32_t> ParseLabelList(const std::string& text);
 

@@ -5,7 +5,6 @@
 
 #include "assembly.h"
 #include "json_rpc.h"
-#include "located_lines.h"
 #include "lsp_support.h"
 
 namespace {
@@ -80,7 +79,7 @@ TEST(LocatedLines, BecomeDiagnosticsWithTheirNotes) {
       "prog.s: error 102: INTERNAL ERROR!!   Unknown block type 'x'.\n"
       "/abs/w.s:3: warning 20: Line 3: Value 70000 of '70000' does not fit into 16 bits; 0x1170 is kept.\n"
       "Out of memory!\n";
-  auto found = lsptest::ParseLocatedLines(text, "/root", "/root/prog.s");
+  auto found = lsp::ParseLocatedLines(text, "/root", "/root/prog.s");
   ASSERT_EQ(found.size(), 4u);
   EXPECT_EQ(found[0].path, "/root/prog.s");
   EXPECT_EQ(found[0].line, 4);
@@ -119,7 +118,7 @@ TEST(Assembler, ReportsWhatTheCommandLineReports) {
     auto run = assemble(folder.Path(name));
     auto command_line = testsupport::Run({MORWEN_BIN, "-e", "-w", name, "out.cod"}, {"", true, folder.path()});
     EXPECT_EQ(run.exit_status, command_line.exit_code);
-    auto expected = lsptest::ParseLocatedLines(command_line.err, folder.path(), folder.Path(name));
+    auto expected = lsp::ParseLocatedLines(command_line.err, folder.path(), folder.Path(name));
     ASSERT_EQ(run.diagnostics.size(), expected.size());
     ASSERT_FALSE(expected.empty());
     for (std::size_t i = 0; i < expected.size(); ++i) {

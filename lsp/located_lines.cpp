@@ -1,21 +1,17 @@
-// A reader of the located lines of `morwen -e` for the tests: what the
-// command line reports, to hold the server's in-process records against.
-#pragma once
-
+// The located lines of `morwen -e` read back into diagnostics: the form
+// editors and scripts read. The server itself takes the assembler's
+// records; this reader is what the page's reader and the tests hold the
+// printed form against.
 #include <string>
 #include <vector>
 
 #include "assembly.h"
-#include "workspace.h"
 
-namespace lsptest {
+namespace lsp {
 
-using lsp::AbsolutePath;
-using lsp::AssemblerDiagnostic;
+namespace {
 
-namespace located {
-
-inline bool ParseNumber(const std::string& text, std::size_t* at, long* value) {
+bool ParseNumber(const std::string& text, std::size_t* at, long* value) {
   std::size_t start = *at;
   long n = 0;
   while (*at < text.size() && text[*at] >= '0' && text[*at] <= '9' && *at - start < 9)
@@ -33,7 +29,7 @@ struct LocatedLine {
   std::string text;
 };
 
-inline bool SplitLocated(const std::string& line, LocatedLine* out) {
+bool SplitLocated(const std::string& line, LocatedLine* out) {
   for (const char* kind : {"error", "warning", "note"}) {
     const std::string marker = std::string(": ") + kind;
     for (std::size_t at = line.find(marker); at != std::string::npos; at = line.find(marker, at + 1)) {
@@ -71,7 +67,7 @@ inline bool SplitLocated(const std::string& line, LocatedLine* out) {
 
 // Calls `take` with each line of `text`, without its line end.
 template <typename Take>
-inline void ForEachLine(const std::string& text, Take take) {
+void ForEachLine(const std::string& text, Take take) {
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
@@ -83,9 +79,9 @@ inline void ForEachLine(const std::string& text, Take take) {
   }
 }
 
+}  // namespace
 
-
-inline std::vector<AssemblerDiagnostic> ParseLocatedLines(const std::string& text, const std::string& root,
+std::vector<AssemblerDiagnostic> ParseLocatedLines(const std::string& text, const std::string& root,
                                                    const std::string& main_path) {
   std::vector<AssemblerDiagnostic> result;
   ForEachLine(text, [&](const std::string& line) {
@@ -117,8 +113,5 @@ inline std::vector<AssemblerDiagnostic> ParseLocatedLines(const std::string& tex
   return result;
 }
 
-}  // namespace located
 
-using located::ParseLocatedLines;
-
-}  // namespace lsptest
+}  // namespace lsp
