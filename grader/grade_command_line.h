@@ -12,7 +12,7 @@ namespace grader {
 struct GradeOptions {
   unsigned jobs = 0;  ///< 0: one per online processor
   double timeout_seconds = 10;
-  long memory_megabytes = 1024;
+  long memory_megabytes = 256;
   ReportForm report = ReportForm::kText;
   std::optional<std::string> output;    ///< -o FILE
   std::optional<std::string> feedback;  ///< --feedback DIR

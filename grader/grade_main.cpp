@@ -37,9 +37,14 @@ void CheckDistinctNames(const GradeOptions& options) {
   }
 }
 
-std::string Stem(const std::string& name) {
+// A file name without folders and without its last suffix; never a name
+// that leads out of the folder it is made in.
+std::string Stem(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const std::string::size_type dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  if (dot != std::string::npos && dot != 0) name.erase(dot);
+  return name.empty() || name == "." || name == ".." ? msg::kKeptFolder : name;
 }
 
 // The progress bar, on a terminal only.

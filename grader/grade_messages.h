@@ -63,6 +63,7 @@ inline constexpr char kWorkerSignal[] = "internal error: the worker ended by sig
 inline constexpr char kWorkerExit[] = "internal error: the worker ended with status %d";
 inline constexpr char kWorkerTimeout[] = "internal error: took longer than %g seconds";
 inline constexpr char kWorkerNoMemory[] = "internal error: out of memory";
+inline constexpr char kWorkerGarbled[] = "internal error: the worker's result cannot be read";
 
 // The summary table on standard output.
 inline constexpr char kSummaryRow[] = "%-*s  %*ld/%ld  %s\n";
@@ -79,5 +80,6 @@ inline constexpr char kFeedbackValue[] = "$%08lx (%ld)";
 inline constexpr char kFeedbackMessage[] = "  %s\n";
 inline constexpr char kFeedbackAssembler[] = "\nThe assembler says:\n%s";
 inline constexpr char kFeedbackSuffix[] = ".txt";
+inline constexpr char kKeptFolder[] = "submission";  // for a submission named "." or ".."
 
 }  // namespace grader::msg

@@ -238,7 +238,7 @@ void Pool::Collect(Worker& worker) {
   const std::size_t index = *worker.busy;
   worker.busy.reset();
   worker.buffer.clear();
-  arrived_[index] = result ? std::move(*result) : LostResult(submissions_[index], tests_, msg::kWorkerNoMemory);
+  arrived_[index] = result ? std::move(*result) : LostResult(submissions_[index], tests_, msg::kWorkerGarbled);
 }
 
 void Pool::CheckTimeouts() {

@@ -111,8 +111,11 @@ const char* const kRenameMnemonic = "'%s' is a mnemonic: a macro of that name co
 const char* const kRenameTaken = "'%s' is already the name of a label or constant.";
 const char* const kRenameMacroTaken = "'%s' is already the name of a macro.";
 
-const char* const kAssemblyTimedOut = "The assembly was stopped after %d ms.";
-const char* const kAssemblyCrashed = "The assembly ended on signal %d.";
+const char* const kAssemblyEnded = "The assembly ended with status %s.";
+const char* const kNoteExpansion = "in the expansion of macro '%s' called here";
+const char* const kNoteComma = "operands are separated by blanks, not commas";
+const char* const kInExpansion = "in the expansion of macro '%s' called here: %s";
+const char* const kInIncludedFile = "in the included file %s: %s";
 const char* const kDiagnosticSource = "morwen";
 
 const char* const kParseError = "Parse error";

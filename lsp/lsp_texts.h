@@ -42,8 +42,11 @@ extern const char* const kRenameMnemonic;       // name
 extern const char* const kRenameTaken;          // name
 extern const char* const kRenameMacroTaken;     // name
 
-extern const char* const kAssemblyTimedOut;  // milliseconds
-extern const char* const kAssemblyCrashed;   // signal number
+extern const char* const kAssemblyEnded;     // morwen's status
+extern const char* const kNoteExpansion;     // macro
+extern const char* const kNoteComma;
+extern const char* const kInExpansion;       // macro, message
+extern const char* const kInIncludedFile;    // file, message
 extern const char* const kDiagnosticSource;  // "morwen"
 
 extern const char* const kParseError;

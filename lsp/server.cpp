@@ -9,6 +9,7 @@
 #include <set>
 
 #include "answer_json.h"
+#include "diagnostic_places.h"
 #include "json_rpc.h"
 #include "lsp_texts.h"
 #include "uri.h"
@@ -202,8 +203,6 @@ void Server::ReadSettings(const Json& settings) {
   }
   if (settings.contains("debounceMs") && settings["debounceMs"].is_number())
     debounce_ms_ = std::min(std::max(ClampedInt(settings["debounceMs"]), 0), 10000);
-  if (settings.contains("timeLimitMs") && settings["timeLimitMs"].is_number())
-    time_limit_ms_ = std::min(std::max(ClampedInt(settings["timeLimitMs"]), 100), 600000);
 }
 
 std::string Server::Initialize(const Json& params) {
@@ -326,7 +325,9 @@ void Server::DoDueWork() {
       for (const std::string& file : schedule_.Forget(main)) Publish(file);
   const std::string main = schedule_.TakeDue();
   if (main.empty() || !workspace_.IsOpen(main) || !views_.IsMain(main)) return;
-  AssemblyResult run = assembler_.Run(workspace_, main, time_limit_ms_);
+  const std::shared_ptr<const ProgramView> view = views_.ViewOf(main);
+  AssemblyResult run = Assemble(workspace_, *view);
+  AddOuterPlaces(run.diagnostics, *view, workspace_);
   StoredRun stored;
   stored.addresses = std::move(run.addresses);
   for (AssemblerDiagnostic& diagnostic : run.diagnostics)

@@ -103,7 +103,6 @@ class Server {
   Workspace workspace_;
   ProgramViews views_{workspace_};
   AssemblySchedule schedule_;
-  Assembler assembler_;
   std::map<std::string, Request> requests_;
   std::map<std::string, Notification> notifications_;
   std::deque<Queued> queue_;
@@ -113,7 +112,6 @@ class Server {
   bool root_given_ = false;
   bool overlapping_tokens_ = false;
   int debounce_ms_ = 10;
-  int time_limit_ms_ = 10000;
 };
 
 }  // namespace lsp

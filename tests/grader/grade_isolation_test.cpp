@@ -17,6 +17,7 @@
 
 #include "generated_class.h"
 #include "grade_support.h"
+#include "sanitized.h"
 
 extern char** environ;
 
@@ -73,6 +74,18 @@ TEST(GradeIsolation, ATimeLimitEndsOnlyTheSubmissionThatRunsPastIt) {
   EXPECT_EQ(MessagesOf(run.out),
             (std::vector<std::string>{"|passed", "internal error: took longer than 0.3 seconds|internal error",
                                       "|passed"}));
+}
+
+// The largest program the assembler allows needs more memory than a
+// worker has: that submission alone ends as an internal error.
+TEST(GradeIsolation, TheMemoryBoundEndsOnlyTheSubmissionThatPassesIt) {
+  if (testsupport::kSanitized) GTEST_SKIP() << "the sanitizer's shadow memory defeats the bound";
+  const gradetest::ClassFolder cls;
+  std::filesystem::copy_file(std::string(SOURCE_ROOT) + "/tests/robustness/afl/sources/largest_program.s",
+                             cls.root() + "/largest.s");
+  const auto run = Grade({"-j", "1", "--report", "json", "sum.toml", "largest.s", "class/passing"}, cls.root());
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(MessagesOf(run.out), (std::vector<std::string>{"internal error: out of memory|internal error", "|passed"}));
 }
 
 // The processes whose parent is `parent`.

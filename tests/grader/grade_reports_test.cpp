@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "grade_support.h"
+#include "pty_session.h"
 
 namespace {
 
@@ -34,6 +35,22 @@ TEST(GradeReports, SummaryTableMarksEveryKindOfSubmission) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.err, "");  // no terminal: no progress bar
   EXPECT_EQ(run.out, SummaryOfClass());
+}
+
+// On a terminal the progress bar counts up on standard error and is erased
+// before the summary table ends.
+TEST(GradeReports, ATerminalShowsAProgressBarThatIsErased) {
+  const ClassFolder cls;
+  testsupport::PtySession session(Join({DLX_GRADE_BIN, "-j", "2", "sum.toml"}, cls.Submissions()), cls.root());
+  ASSERT_EQ(session.WaitExit(60), 0);
+  const std::string& out = session.Output();
+  EXPECT_NE(out.find("\r[##                            ] 1/13"), std::string::npos) << out;
+  EXPECT_NE(out.find("\r[##############################] 13/13\r\x1b[K"), std::string::npos) << out;
+  // The terminal turns line feeds into CR LF.
+  std::string table = SummaryOfClass();
+  std::string on_terminal;
+  for (char c : table) on_terminal += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_NE(out.find(on_terminal.substr(on_terminal.find("(+"))), std::string::npos) << out;
 }
 
 // One line per test of every submission, from the JSON lines: what the

@@ -103,8 +103,8 @@ TEST(LabelList, GivesEveryAddress) {
   EXPECT_EQ(labels["DEC/over"], 3u);
 }
 
-// The child's report is the command line's: the same bytes of -e -w for
-// a file on the disk, and the unsaved text of an open include is read.
+// The in-process records are what the command line reports with -e -w
+// for a file on the disk, and the unsaved text of an open include is read.
 TEST(Assembler, ReportsWhatTheCommandLineReports) {
   lsptest::Folder folder;
   const std::string main = folder.Write("main.s", "        PC = 0\n#include part.inc\n        ADDI R1 R0 70000\n");
@@ -112,10 +112,10 @@ TEST(Assembler, ReportsWhatTheCommandLineReports) {
   const std::string with_call = folder.Write("call.s", "#include part.inc\n  PC = 0\n  BAD\n");
   lsp::Workspace workspace;
   workspace.SetRoot(folder.path());
-  lsp::Assembler assembler;
+  auto assemble = [&](const std::string& main) { return lsp::Assemble(workspace, lsp::ProgramView(workspace, main)); };
   for (const char* name : {"main.s", "call.s"}) {
     SCOPED_TRACE(name);
-    auto run = assembler.Run(workspace, folder.Path(name), 10000);
+    auto run = assemble(folder.Path(name));
     auto command_line = testsupport::Run({MORWEN_BIN, "-e", "-w", name, "out.cod"}, {"", true, folder.path()});
     EXPECT_EQ(run.exit_status, command_line.exit_code);
     auto expected = lsp::ParseLocatedLines(command_line.err, folder.path(), folder.Path(name));
@@ -129,12 +129,12 @@ TEST(Assembler, ReportsWhatTheCommandLineReports) {
     }
   }
   workspace.Open(part, "MA BAD (0)\n  ADD R1 R2 R3\nME\n");
-  auto fixed = assembler.Run(workspace, with_call, 10000);
+  auto fixed = assemble(with_call);
   EXPECT_EQ(fixed.exit_status, 1);
   EXPECT_TRUE(fixed.diagnostics.empty());
   EXPECT_EQ(testsupport::ReadFileBytes(part), "MA BAD (0)\n  ADD R1 R2 R99\nME\n");
   workspace.Open(main, "start: NOP\nPC = 0\nhere: NOP\n");
-  auto labels = assembler.Run(workspace, main, 10000);
+  auto labels = assemble(main);
   EXPECT_EQ(labels.addresses.at("here"), 0u);
   EXPECT_EQ(labels.addresses.at("start"), 0u);
 }

@@ -244,6 +244,68 @@ test('one program, whichever of its files asks', async (t) => {
   });
 });
 
+// Errors that the assembler finds in a macro's body or in a file that is
+// not open are also shown where the open source brings them in.
+test('errors where the reader looks', async (t) => {
+  const folder = path.join(work, 'places');
+  fs.mkdirSync(folder, { recursive: true });
+  const server = startServer();
+  await server.connection.sendRequest(rpc.InitializeRequest.type,
+    { processId: process.pid, rootUri: 'file://' + folder, capabilities: {}, workspaceFolders: null });
+  server.connection.sendNotification(rpc.InitializedNotification.type, {});
+  const cases = [
+    { name: 'macro', main: '        PC = 0\nMA BAD (0)\n        ADD R1 R2 R99\nME\n        NOP\n        BAD\n',
+      line: 5, prefix: "in the expansion of macro 'BAD' called here: ", inner: 2, innerFile: 'macro.s' },
+    { name: 'include', main: '        PC = 0\n        NOP\n#include bad.inc\n        NOP\n',
+      include: ['bad.inc', '        NOP\n        ADD R1 R2 R99\n'],
+      line: 2, prefix: 'in the included file bad.inc: ', inner: 1, innerFile: 'bad.inc' },
+    { name: 'notice', main: '        PC = 0\nstart:  NOP\nMA JUMP (0)\n        BEQZ R1 start\nME\n        JUMP\n        ADDI R1 R0 nowhere\n',
+      line: 6, prefix: '' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      if (c.include) fs.writeFileSync(path.join(folder, c.include[0]), c.include[1]);
+      const uri = 'file://' + path.join(folder, c.name + '.s');
+      server.connection.sendNotification(rpc.DidOpenTextDocumentNotification.type,
+        { textDocument: { uri, languageId: 'morwen', version: 7, text: c.main } });
+      const found = await server.until(uri, (d) => d.some((e) => e.range.start.line === c.line));
+      const shown = found.find((e) => e.range.start.line === c.line);
+      assert.ok(shown.message.startsWith(c.prefix), shown.message);
+      if (c.inner !== undefined) {
+        const related = shown.relatedInformation[0].location;
+        assert.strictEqual(related.uri, 'file://' + path.join(folder, c.innerFile));
+        assert.strictEqual(related.range.start.line, c.inner);
+      }
+      for (const published of server.diagnostics.keys()) assert.ok(!published.includes('DEBUG'), published);
+    });
+  }
+
+  await t.test('a source that includes itself: the answers stop where the assembler does', async () => {
+    const lines = ['#include self.s'];
+    for (let i = 0; i < 498; ++i) lines.push(`l${i}:  ADDI R1 R1 ${i}`);
+    lines.push('#include self.s', '');
+    const text = lines.join('\n');
+    fs.writeFileSync(path.join(folder, 'self.s'), text);
+    const uri = 'file://' + path.join(folder, 'self.s');
+    server.connection.sendNotification(rpc.DidOpenTextDocumentNotification.type,
+      { textDocument: { uri, languageId: 'morwen', version: 1, text } });
+    const found = await server.until(uri, (d) => d.length > 0);
+    assert.ok(found.some((e) => e.code === 12), JSON.stringify(found));
+    const tokens = await server.connection.sendRequest(rpc.SemanticTokensRequest.type, { textDocument: { uri } });
+    let line = 0, start = 0, end = 0;
+    for (let i = 0; i < tokens.data.length; i += 5) {
+      const [dl, ds, length] = tokens.data.slice(i, i + 3);
+      line += dl;
+      start = dl ? ds : start + ds;
+      assert.ok(dl > 0 || i === 0 || start >= end, `overlap at line ${line}`);
+      end = start + length;
+    }
+    const status = fs.readFileSync(`/proc/${server.child.pid}/status`, 'utf8');
+    assert.ok(Number(/VmHWM:\s+(\d+)/.exec(status)[1]) < 200 * 1024);
+    server.child.kill();
+  });
+});
+
 test('bad input on the wire', async (t) => {
   await t.test('a header of 2 GB, then a request that is answered', async () => {
     const server = startServer();
