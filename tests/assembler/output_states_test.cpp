@@ -64,11 +64,13 @@ class OutputStates : public ::testing::Test {
   // The run of the child: never returns.
   [[noreturn]] void Child(const Case& c, const std::string& target) {
     // The refused runs are refused for another output, an included file.
+    // The outputs keep their names: the text must outlive the run.
+    static const std::string included_name = Path("included.s");
     std::FILE* included = nullptr;
     if (c.ending == Ending::kRefused) {
       const OutputRole other = c.role == OutputRole::kCode ? OutputRole::kLabels : OutputRole::kCode;
-      CreateOutput(other, Path("included.s").c_str());
-      included = std::fopen(Path("included.s").c_str(), "r");
+      CreateOutput(other, included_name.c_str());
+      included = std::fopen(included_name.c_str(), "r");
     }
     std::FILE* stream = CreateOutput(c.role, target.c_str());
     if (!stream) _exit(120);
