@@ -18,6 +18,7 @@ struct BlockFrame {
   Word store_hit;              // out: 1 when a store met compiled code
   Word store_hit_address;      // out: the address of that store
   Word halted;                 // out: 1 when the last step left pc where it was
+  Word entry_test_failed;      // out: 1 when the block ran nothing, as a base it tests on entry failed
   // After a store into a page with compiled code: whether a live block
   // was made from the word at the address.
   const CodeCache* cache;

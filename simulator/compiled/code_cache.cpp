@@ -92,7 +92,8 @@ CodeCache::Made CodeCache::MakeBlock(const MemoryRegion& region, Word index, Wor
   const MemoryMap map = CurrentMemoryMap();
   if (live_blocks_ == 0 && !cover_.Fit(map)) return Made::kNotWorthIt;
   // Memory is freed or allocated anew only with every block dropped.
-  const BlockPlan plan = PlanBlock(region, index, HostGuestRegisters(), map.ram.size);
+  BlockPlan plan = PlanBlock(region, index, HostGuestRegisters(), map.ram.size);
+  plan.tests_bases_on_entry = tested_each_.count(start) == 0;
   if (!plan.WorthCompiling()) return Made::kNotWorthIt;
   if (scratch_.empty()) scratch_.resize(kScratchBytes);
   const std::size_t size = EmitBlock(plan, scratch_.data(), scratch_.size());
@@ -146,6 +147,22 @@ void CodeCache::Unlink(const MemoryRegion& region, std::int32_t number) {
   block.code = nullptr;
   free_numbers_.push_back(number);
   --live_blocks_;
+}
+
+// A base the block tests on entry was outside the RAM or in a page with
+// code: the block goes, and its start is compiled at its next arrival into
+// one that tests each access.
+void CodeCache::CompileAgainTestingEachAccess(Word start) {
+  const MemoryMap map = CurrentMemoryMap();
+  const MemoryRegion* region = map.RegionOf(start);
+  if (!region || !region->HasEntry(start)) return;
+  const Decoded& entry = region->entries[start - region->base];
+  if (entry.op != Op::kCompiled) return;
+  Unlink(*region, entry.imm);
+  ++entry_tests_failed_;
+  tested_each_.insert(start);
+  heat_[HeatSlot(start)] = kHotCount - 1;
+  heat_changed_ = true;
 }
 
 // Words [from, to) of the region (indices in its decoded part) changed.
@@ -203,6 +220,7 @@ void CodeCache::WordsChanged(Word first, std::uint64_t count) {
 void CodeCache::ForgetAll() {
   rebuilds_.clear();
   deferred_.clear();
+  tested_each_.clear();
   // Starts put back for not being compiled may be compiled now.
   if (heat_changed_) std::fill(std::begin(heat_), std::end(heat_), std::int16_t{0});
   heat_changed_ = false;

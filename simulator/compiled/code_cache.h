@@ -57,9 +57,14 @@ class CodeCache final : public CodeWatcher {
 
   /// Tells the frame how blocks ask whether a store met compiled code.
   void PrepareFrame(BlockFrame& frame) const;
-  /// After a block returned with store_hit set: drops the blocks made from
-  /// the stored word.
-  void AfterBlock(BlockFrame& frame) {
+  /// After a block returned `next`: with store_hit set, drops the blocks
+  /// made from the stored word; with entry_test_failed set, compiles the
+  /// block at `next` (its start) again without tests on entry.
+  void AfterBlock(BlockFrame& frame, Word next) {
+    if (frame.entry_test_failed) {
+      frame.entry_test_failed = 0;
+      CompileAgainTestingEachAccess(next);
+    }
     if (!frame.store_hit) return;
     frame.store_hit = 0;
     WordsChanged(frame.store_hit_address, 1);
@@ -82,6 +87,8 @@ class CodeCache final : public CodeWatcher {
   bool Covers(Word address) const { return BlocksAt(address) != 0; }
   /// Times the code area was full and emptied.
   std::uint64_t AreaFlushes() const { return area_flushes_; }
+  /// Blocks compiled again as a base they tested on entry failed.
+  std::uint64_t EntryTestsFailed() const { return entry_tests_failed_; }
   /// Lowers the code area's size (tests of a full area).
   void SetCodeAreaLimit(std::size_t bytes) { area_.SetLimit(bytes); }
   /// The extent of the code area in use (tests of its limit).
@@ -113,6 +120,7 @@ class CodeCache final : public CodeWatcher {
   void Unlink(const MemoryRegion& region, std::int32_t number);
   void ForgetEntries(const MemoryRegion& region, std::uint64_t from, std::uint64_t to);
   std::string CheckEntries(const MemoryMap& map) const;
+  void CompileAgainTestingEachAccess(Word start);
   /// Called by blocks after a store into a flagged page: whether a live
   /// block was made from the word at `address`.
   static bool StoreMeetsCode(const CodeCache* cache, Word address);
@@ -135,8 +143,11 @@ class CodeCache final : public CodeWatcher {
   std::unordered_map<Word, unsigned> rebuilds_;
   // Starts inside blocks that became hot once and wait to become so again.
   std::unordered_set<Word> deferred_;
+  // Starts whose blocks test every access: a test on entry failed there.
+  std::unordered_set<Word> tested_each_;
   std::uint64_t blocks_made_ = 0;
   std::uint64_t area_flushes_ = 0;
+  std::uint64_t entry_tests_failed_ = 0;
 };
 
 /// The simulator's one code cache (the only instance: see heat_).

@@ -38,7 +38,7 @@ struct RunState {
   bool halted = false; // a step left pc where it was (with kStopAtHalt)
 
   RunState(const MachineState& machine, const MemoryMap& map, CodeCache& code, Word count, Word stop_at)
-      : memory(map), cache(code), frame{r, 0, 0, 0, 0, 0, nullptr, nullptr, map},
+      : memory(map), cache(code), frame{r, 0, 0, 0, 0, 0, 0, nullptr, nullptr, map},
         pc(static_cast<Word>(machine.pc)), left(count), data_accesses(0), target(stop_at) {
     std::memcpy(r, machine.reg, sizeof r);
     code.PrepareFrame(frame);
@@ -244,7 +244,7 @@ compiled:  // a block starts here: call it when it fits, else run one step
       const Word next = block.code(&frame);
       left = frame.left;
       data_accesses = frame.data_accesses;
-      cache.AfterBlock(frame);
+      cache.AfterBlock(frame, next);
       if (frame.halted) {
         // The block's last step left pc where it was: next is its address.
         frame.halted = 0;

@@ -176,5 +176,65 @@ TEST_F(CompiledLoopsTest, ALoopGoesRoundInsideItsBlockOnlyWithAWholePassOfStepsL
   }
 }
 
+struct BaseCase {
+  const char* name;
+  Word code;
+  Word base;             // R9: the base that no step writes
+  Word store_at;         // the offset of the store of R4
+  bool fails_on_entry;   // the block's test on entry fails: it is compiled again
+};
+
+// A loop whose loads and stores go through R9, which no step writes: its
+// block tests R9 once as it is entered. Where R9 reaches words outside
+// the RAM, or a page with code (here the loop's own, whose ADDI R6 at
+// word 9 it rewrites), the test fails and the block is made again testing each
+// access; either way the state is that of single steps.
+TEST_F(CompiledLoopsTest, AccessesThroughABaseThatNoStepWritesAreTestedOnEntry) {
+  const Watchdog watchdog(0);  // fixed cases
+  const Word ram_end = kRam + tirrel::ramsize;
+  const BaseCase cases[] = {
+      {"RAM data", 0x100, kRam + 0x2000, 9, false},
+      {"RAM data, code in the RAM", kRam + 0x100, kRam + 0x2000, 9, false},
+      {"the RAM's last words and past them", 0x100, ram_end - 2, 9, true},
+      {"EPROM data", 0x100, 0x3000, 9, true},
+      {"the loop's own page", kRam + 0x140, kRam + 0x100, 0x40 + 9, true},
+  };
+  for (const BaseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto prepare = [&] {
+      tirrel::dlx_init();
+      tirrel::dlx_reset();
+      // Words 0 to 3 from R9: loaded, added to, stored.
+      LoadAt(c.code, {immediate_form(kOpLw, 9, 5, 0), register_form(kFnAdd, 5, 2, 5), immediate_form(kOpSw, 9, 5, 1),
+                      immediate_form(kOpLw, 9, 7, 3), register_form(kFnXor, 7, 5, 7), immediate_form(kOpSw, 9, 7, 2),
+                      immediate_form(kOpSw, 9, 4, c.store_at), immediate_form(kOpAddi, 6, 6, 0),
+                      immediate_form(kOpAddi, 2, 2, 0xFFFF), immediate_form(kOpAddi, 6, 6, 1),
+                      immediate_form(kOpBnez, 2, 0, 0xFFF5), kHaltWord});
+      machine.pc = static_cast<std::int32_t>(c.code);
+      machine.reg[2] = 2000;
+      machine.reg[4] = immediate_form(kOpAddi, 6, 6, 5);
+      machine.reg[9] = c.base;
+    };
+    prepare();
+    Steps(2000 * 11 + 1);
+    const MachineSnapshot reference = TakeSnapshot({{c.base, 12}, {c.code, 12}});
+    const bool rewrites = c.base + c.store_at == c.code + 9;
+    EXPECT_EQ(machine.reg[6], rewrites ? 2000u * 5 : 2000u);  // the store comes before the ADDI in every pass
+
+    prepare();
+    const std::uint64_t failed = tirrel::code_cache.EntryTestsFailed();
+    const std::uint64_t runs = tirrel::code_cache.block_runs;
+    ASSERT_TRUE(RunToHalt(2000 * 11 + 10));
+    EXPECT_EQ(TakeSnapshot({{c.base, 12}, {c.code, 12}}), reference);
+    EXPECT_EQ(tirrel::code_cache.CheckInvariants(), "");
+    if (tirrel::code_cache.Enabled()) {
+      EXPECT_EQ(tirrel::code_cache.EntryTestsFailed() > failed, c.fails_on_entry);
+      if (!rewrites) {
+        EXPECT_GT(tirrel::code_cache.block_runs, runs);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tirrel_test
