@@ -58,6 +58,7 @@ inline constexpr char kNoMainNamed[] = "no main source \"%s\" in the folder";
 inline constexpr char kNoSourceFile[] = "no .s file at the top of the folder";
 inline constexpr char kManySourceFiles[] = "more than one .s file at the top of the folder, and the tests name no main";
 inline constexpr char kRefusedInclude[] = "the include \"%s\" lies outside the submission";
+inline constexpr char kRefusedMain[] = "the main source \"%s\" lies outside the submission";
 inline constexpr char kStepLimitMessage[] = "the step limit of %lu steps ended the run";
 inline constexpr char kWorkerSignal[] = "internal error: the worker ended by signal %d";
 inline constexpr char kWorkerExit[] = "internal error: the worker ended with status %d";

@@ -127,7 +127,10 @@ SubmissionResult GradeSubmission(const std::string& submission, const TestsFile&
     }
     const bool refused = !assembly.refused.empty() &&
                          (assembly.status == kErrorIncludeNotOpened || assembly.status == kExitFileFailure);
-    if (refused) tirrel::append_printf(result.message, msg::kRefusedInclude, assembly.refused.c_str());
+    if (refused) {
+      const char* format = assembly.status == kExitFileFailure ? msg::kRefusedMain : msg::kRefusedInclude;
+      tirrel::append_printf(result.message, format, assembly.refused.c_str());
+    }
     FillAll(result, tests, Outcome::kNotAssembled, refused ? result.message : LastLine(assembly.err));
     return result;
   }

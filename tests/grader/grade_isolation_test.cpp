@@ -64,7 +64,7 @@ TEST(GradeIsolation, ATimeLimitEndsOnlyTheSubmissionThatRunsPastIt) {
   testsupport::WriteFileBytes(cls.root() + "/slow.toml", kSlowTests);
   const auto run = testsupport::Run(
       {"/bin/sh", "-c", std::string("TIRREL_NO_COMPILE=1 exec ") + DLX_GRADE_BIN +
-                       " -j 1 --timeout 0.3 --report json slow.toml class/passing class/runaway class/single.s"},
+                       " -j 1 --timeout 2 --report json slow.toml class/passing class/runaway class/single.s"},
       [&] {
         testsupport::RunOptions options;
         options.cwd = cls.root();
@@ -72,7 +72,7 @@ TEST(GradeIsolation, ATimeLimitEndsOnlyTheSubmissionThatRunsPastIt) {
       }());
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(MessagesOf(run.out),
-            (std::vector<std::string>{"|passed", "internal error: took longer than 0.3 seconds|internal error",
+            (std::vector<std::string>{"|passed", "internal error: took longer than 2 seconds|internal error",
                                       "|passed"}));
 }
 

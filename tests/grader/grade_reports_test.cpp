@@ -44,8 +44,8 @@ TEST(GradeReports, ATerminalShowsAProgressBarThatIsErased) {
   testsupport::PtySession session(Join({DLX_GRADE_BIN, "-j", "2", "sum.toml"}, cls.Submissions()), cls.root());
   ASSERT_EQ(session.WaitExit(60), 0);
   const std::string& out = session.Output();
-  EXPECT_NE(out.find("\r[##                            ] 1/13"), std::string::npos) << out;
-  EXPECT_NE(out.find("\r[##############################] 13/13\r\x1b[K"), std::string::npos) << out;
+  EXPECT_NE(out.find("\r[##                            ] 1/14"), std::string::npos) << out;
+  EXPECT_NE(out.find("\r[##############################] 14/14\r\x1b[K"), std::string::npos) << out;
   // The terminal turns line feeds into CR LF.
   std::string table = SummaryOfClass();
   std::string on_terminal;
@@ -153,7 +153,10 @@ TEST(GradeReports, FeedbackTellsWhatWasWantedAndGot) {
   EXPECT_NE(runaway.find("(2 points): step limit\n"), std::string::npos) << runaway;
   EXPECT_NE(runaway.find("  the step limit of 100000 steps ended the run\n"), std::string::npos) << runaway;
   // No student's feedback shows another's file: the refusal names the path only.
-  for (const char* name : {"escape", "linkout", "absolute"}) {
+  EXPECT_NE(testsupport::ReadFileBytes(cls.root() + "/fb/linkmain.txt")
+                .find("  the main source \"sum.s\" lies outside the submission\n"),
+            std::string::npos);
+  for (const char* name : {"escape", "linkout", "linkmain", "absolute"}) {
     SCOPED_TRACE(name);
     const std::string text = testsupport::ReadFileBytes(cls.root() + "/fb/" + name + ".txt");
     EXPECT_NE(text.find("lies outside the submission"), std::string::npos) << text;

@@ -28,7 +28,7 @@ struct Expected {
 inline const std::vector<Expected>& ClassMarks() {
   static const std::vector<Expected> marks = {
       {"absolute", "aaa", 0}, {"binary.s", "aaa", 0}, {"broken", "aaa", 0},  {"empty", "mmm", 0},
-      {"escape", "aaa", 0},   {"linkout", "aaa", 0},  {"nolabel", "n++", 4}, {"passing", "+++", 6},
+      {"escape", "aaa", 0},   {"linkmain", "aaa", 0}, {"linkout", "aaa", 0},  {"nolabel", "n++", 4}, {"passing", "+++", 6},
       {"runaway", "sss", 0},  {"single.s", "+++", 6}, {"twomains", "mmm", 0}, {"withlib", "+++", 6},
       {"wrong", "xx+", 1}};
   return marks;
@@ -48,6 +48,9 @@ class ClassFolder {
     fs::create_directory(cls + "/linkout");
     fs::copy_file(cls + "/passing/sum.s", cls + "/linkout/sum.s");
     fs::create_symlink("../passing/table.inc", cls + "/linkout/table.inc");
+    // A main source that is a link to a classmate's.
+    fs::create_directory(cls + "/linkmain");
+    fs::create_symlink("../passing/sum.s", cls + "/linkmain/sum.s");
     // An include by a full path to a classmate's file.
     fs::create_directory(cls + "/absolute");
     std::string source = testsupport::ReadFileBytes(cls + "/passing/sum.s");
