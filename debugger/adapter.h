@@ -89,7 +89,7 @@ class Adapter {
   json ReadMemory(const json& arguments);
   json WriteMemory(const json& arguments);
   json Disassemble(const json& arguments);
-  json RegisterVariables(bool hex) const;
+  json RegisterVariables(bool hex, bool hex_counters) const;
   json LabelVariables(bool hex) const;
   json MemoryVariables(bool hex) const;
 

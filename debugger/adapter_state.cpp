@@ -28,6 +28,12 @@ bool WantsHex(const json& arguments) {
   return !format.is_object() || format.value("hex", true);
 }
 
+// The counters are decimal, as on the screen, unless hex is asked for.
+bool WantsHexCounters(const json& arguments) {
+  const json format = arguments.value("format", json::object());
+  return format.is_object() && format.value("hex", false);
+}
+
 std::string WordText(Word value, bool hex) {
   return hex ? Text(texts::kHexValue, static_cast<ul>(value))
              : Text(texts::kDecimalValue, static_cast<long>(static_cast<std::int32_t>(value)));
@@ -86,7 +92,7 @@ json Adapter::Scopes(const json&) {
             scope(texts::kScopeMemory, kMemoryReference, nullptr)}}};
 }
 
-json Adapter::RegisterVariables(bool hex) const {
+json Adapter::RegisterVariables(bool hex, bool hex_counters) const {
   const tirrel::MachineState& before = session_.Previous();
   json variables = json::array();
   for (unsigned r = 0; r < tirrel::kRegisterCount; ++r) {
@@ -95,7 +101,7 @@ json Adapter::RegisterVariables(bool hex) const {
   }
   variables.push_back(Variable(texts::kPcName, WordText(static_cast<Word>(machine.pc), true), machine.pc != before.pc));
   auto counter = [&](const char* name, Word value, Word old) {
-    const std::string text = hex ? Text(texts::kHexValue, static_cast<ul>(value)) : Text(texts::kCounterValue, static_cast<ul>(value));
+    const std::string text = hex_counters ? Text(texts::kHexValue, static_cast<ul>(value)) : Text(texts::kCounterValue, static_cast<ul>(value));
     json variable = Variable(name, text, value != old);
     variable.erase("evaluateName");
     return variable;
@@ -130,7 +136,7 @@ json Adapter::Variables(const json& arguments) {
   const long reference = arguments.at("variablesReference").get<long>();
   const bool hex = WantsHex(arguments);
   switch (reference) {
-    case kRegistersReference: return {{"variables", RegisterVariables(hex)}};
+    case kRegistersReference: return {{"variables", RegisterVariables(hex, WantsHexCounters(arguments))}};
     case kLabelsReference: return {{"variables", LabelVariables(hex)}};
     case kMemoryReference: return {{"variables", MemoryVariables(hex)}};
     default: break;

@@ -65,8 +65,6 @@ inline constexpr char kBadMemoryReference[] = "bad memory reference \"%s\"";
 inline constexpr char kBadBase64[] = "the data is no base64 text";
 inline constexpr char kTooMuchMemory[] = "at most %lu bytes at a time";
 inline constexpr char kNotWatchable[] = "\"%s\" is no memory word: only memory words can be watched";
-inline constexpr char kNoStepBack[] = "the history holds no earlier step";
-inline constexpr char kNotCodeFileOrSource[] = "File <%s> is neither a source nor a CODE file.";
 
 // Framing: messages that cannot be read; written as output events.
 inline constexpr char kMalformedMessage[] = "tirrel-dap: malformed message: %s\n";

@@ -107,7 +107,7 @@ TEST_F(InstallTest, InstallsProgramsManualPagesAndExamples) {
   std::string prefix = InstallIntoPrefix();
   ASSERT_FALSE(prefix.empty());
 
-  for (const char* program : {"morwen", "tirrel", "morwen-lsp"}) {
+  for (const char* program : {"morwen", "tirrel", "morwen-lsp", "tirrel-dap"}) {
     SCOPED_TRACE(program);
     EXPECT_TRUE(IsExecutable(prefix + "/bin/" + program));
   }
@@ -259,7 +259,8 @@ TEST_F(InstallTest, DebianPackageHoldsBothProgramsTheirManualPagesAndDocuments) 
   auto contents = hosttools::RunWithoutInput({dpkg_deb, "-c", package});
   ASSERT_EQ(contents.exit_code, 0) << contents.err;
   for (const char* path :
-       {"./usr/bin/morwen", "./usr/bin/tirrel", "./usr/bin/morwen-lsp", "./usr/share/man/man1/morwen.1.gz",
+       {"./usr/bin/morwen", "./usr/bin/tirrel", "./usr/bin/morwen-lsp", "./usr/bin/tirrel-dap",
+        "./usr/share/man/man1/morwen.1.gz", "./usr/share/man/man1/tirrel-dap.1.gz",
         "./usr/share/man/man1/tirrel.1.gz", "./usr/share/doc/dlx-toolchain/examples/README.md",
         "./usr/share/doc/dlx-toolchain/copyright", "./usr/share/doc/dlx-toolchain/changelog.gz",
         "./usr/share/vim/vimfiles/syntax/morwen.vim",
