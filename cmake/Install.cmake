@@ -80,6 +80,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/syntax/morwen.vim
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/vim/vimfiles/syntax)
 install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/ftdetect/morwen.vim
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/vim/vimfiles/ftdetect)
+install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/syntax/morwen.vim
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/nvim/site/syntax)
+install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/ftdetect/morwen.vim
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/nvim/site/ftdetect)
 install(FILES ${PROJECT_SOURCE_DIR}/editors/nano/morwen.nanorc
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/nano)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/editors/vscode/

@@ -25,6 +25,10 @@ void AppendOutline(std::string& out, const OutlineSymbol& symbol) {
 }  // namespace
 
 std::string QuotedJson(const std::string& text) {
+  // Most texts need no escape: written as they stand, without the library's detour.
+  bool plain = true;
+  for (char c : text) plain = plain && c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+  if (plain) return '"' + text + '"';
   return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -41,7 +45,8 @@ std::string LocationJson(const Location& location) {
 std::string LocationsJson(const std::vector<Location>& locations) {
   std::string out = "[";
   for (std::size_t i = 0; i < locations.size(); ++i) out += (i ? "," : "") + LocationJson(locations[i]);
-  return out + "]";
+  out += "]";
+  return out;
 }
 
 std::string HighlightsJson(const std::vector<Highlight>& highlights) {
@@ -49,16 +54,21 @@ std::string HighlightsJson(const std::vector<Highlight>& highlights) {
   for (std::size_t i = 0; i < highlights.size(); ++i)
     out += std::string(i ? "," : "") + "{\"range\":" + RangeJson(highlights[i].range) +
            ",\"kind\":" + std::to_string(highlights[i].write ? kHighlightWrite : kHighlightRead) + "}";
-  return out + "]";
+  out += "]";
+  return out;
 }
 
 std::string OutlineJson(const std::vector<OutlineSymbol>& symbols) {
   std::string out = "[";
   for (std::size_t i = 0; i < symbols.size(); ++i) {
     if (i) out += ',';
+    // Room for all at once, judged from the first: a long outline is not
+    // copied from room to room as it grows.
+    if (i == 1) out.reserve(out.size() * symbols.size() * 9 / 8 + 64);
     AppendOutline(out, symbols[i]);
   }
-  return out + "]";
+  out += ']';
+  return out;
 }
 
 std::string CompletionJson(const CompletionAnswer& answer) {
@@ -68,17 +78,19 @@ std::string CompletionJson(const CompletionAnswer& answer) {
     out += std::string(i ? "," : "") + "{\"label\":" + QuotedJson(item.label) +
            ",\"kind\":" + std::to_string(item.kind) + ",\"detail\":" + QuotedJson(item.detail) + "}";
   }
-  return out + "]}";
+  out += "]}";
+  return out;
 }
 
 std::string SemanticTokensJson(const std::vector<std::uint32_t>& data) {
   std::string out = "{\"data\":[";
-  out.reserve(out.size() + data.size() * 3 + 2);
+  out.reserve(out.size() + data.size() * 4 + 2);
   for (std::size_t i = 0; i < data.size(); ++i) {
     if (i) out += ',';
     out += std::to_string(data[i]);
   }
-  return out + "]}";
+  out += "]}";
+  return out;
 }
 
 }  // namespace lsp

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "label_list.h"
 #include "library/assemble.h"
@@ -11,6 +12,8 @@
 namespace lsp {
 
 namespace {
+
+constexpr std::size_t kReadLimit = std::size_t{256} << 20;
 
 // Calls `take` with each line of `text`, without its line end.
 template <typename Take>
@@ -39,32 +42,48 @@ std::string DirectoryPart(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// Every name written after "#include" or "#INCLUDE" in a text, wherever it
+// stands: more than the assembler reads (one in a comment, say) does no harm.
+std::vector<std::string> IncludeNamesIn(const std::string& text) {
+  std::vector<std::string> names;
+  for (std::size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at + 1)) {
+    if (text.compare(at, 8, "#include") != 0 && text.compare(at, 8, "#INCLUDE") != 0) continue;
+    std::size_t start = text.find_first_not_of(" \t", at + 8);
+    if (start == std::string::npos) break;
+    std::size_t end = text.find_first_of(" \t\r\n*:", start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) names.push_back(text.substr(start, end - start));
+  }
+  return names;
+}
+
 // The texts the assembly reads instead of files: every open document by its
 // path, and every include that the assembler opens by a relative name (as
 // written, or beside an include opened so), for which the name is taken
 // from the root, not from the server's own working folder.
-std::vector<morwen::SourceText> TextsFor(const Workspace& workspace, const ProgramView& view) {
+std::vector<morwen::SourceText> TextsFor(const Workspace& workspace, const std::string& main) {
   std::vector<morwen::SourceText> texts;
   for (const std::string& path : workspace.OpenPaths()) texts.push_back({path, *workspace.OpenText(path)});
-  std::vector<std::string> opened_as(static_cast<std::size_t>(view.FileCount()));
-  opened_as[0] = view.PathOf(0);
-  std::map<std::string, bool> given;
-  for (std::int32_t token = 0; token < static_cast<std::int32_t>(view.Scan().tokens.size()); ++token) {
-    const int target = view.IncludedFile(token);
-    if (target < 0) continue;
-    const std::string name = view.TextOf(token);
-    const std::string& including = opened_as[static_cast<std::size_t>(view.TokenNumber(token).file)];
-    auto names_target = [&](const std::string& candidate) {
-      return AbsolutePath(workspace.Root(), candidate) == view.PathOf(target);
-    };
-    std::string as_opened = view.PathOf(target);  // found in an -I folder
-    if (names_target(name)) as_opened = name;
-    else if (IsRelative(name) && names_target(DirectoryPart(including) + name)) as_opened = DirectoryPart(including) + name;
-    if (opened_as[static_cast<std::size_t>(target)].empty()) opened_as[static_cast<std::size_t>(target)] = as_opened;
-    if (!IsRelative(as_opened) || given[as_opened]) continue;
-    given[as_opened] = true;
-    auto text = workspace.Read(view.PathOf(target), std::size_t{256} << 20);
-    if (text) texts.push_back({as_opened, *text});
+  std::vector<std::pair<std::string, std::string>> to_read = {{main, main}};  // (path, name it is opened by)
+  std::set<std::string> seen = {main}, given;
+  auto names = [&](const std::string& candidate, const std::string& path) {
+    return AbsolutePath(workspace.Root(), candidate) == path;
+  };
+  while (!to_read.empty()) {
+    const auto file = to_read.back();
+    to_read.pop_back();
+    auto text = workspace.Read(file.first, kReadLimit);
+    if (!text) continue;
+    for (const std::string& name : IncludeNamesIn(*text)) {
+      const std::string target = workspace.FindInclude(name, file.first);
+      if (target.empty()) continue;
+      std::string opened = target;  // found in an -I folder
+      if (names(name, target)) opened = name;
+      else if (IsRelative(name) && names(DirectoryPart(file.second) + name, target)) opened = DirectoryPart(file.second) + name;
+      if (IsRelative(opened) && given.insert(opened).second)
+        if (auto included = workspace.Read(target, kReadLimit)) texts.push_back({opened, *included});
+      if (seen.insert(target).second) to_read.push_back({target, opened});
+    }
   }
   return texts;
 }
@@ -100,8 +119,7 @@ std::map<std::string, std::uint32_t> ParseLabelList(const std::string& text) {
   return labels;
 }
 
-AssemblyResult Assemble(const Workspace& workspace, const ProgramView& view) {
-  const std::string main = view.PathOf(0);
+AssemblyResult Assemble(const Workspace& workspace, const std::string& main) {
   const std::string root = workspace.Root().empty() ? FolderOf(main) : workspace.Root();
   morwen::AssemblyOptions options;
   options.located = true;
@@ -109,7 +127,7 @@ AssemblyResult Assemble(const Workspace& workspace, const ProgramView& view) {
   options.labels = true;
   for (const std::string& folder : workspace.IncludeFolders())
     options.include_directories.push_back(AbsolutePath(root, folder));
-  options.texts = TextsFor(workspace, view);
+  options.texts = TextsFor(workspace, main);
   // A name relative to the server's own working folder is none of the program's.
   options.may_read = [](const std::string& path) { return !IsRelative(path); };
   morwen::AssemblyResult run = morwen::Assemble(main, options);

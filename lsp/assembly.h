@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "program_view.h"
 #include "workspace.h"
 
 namespace lsp {
@@ -44,10 +43,10 @@ std::vector<AssemblerDiagnostic> ParseLocatedLines(const std::string& text, cons
 /// Reads a label list of `morwen -l`.
 std::map<std::string, std::uint32_t> ParseLabelList(const std::string& text);
 
-/// Assembles the program of `view` (its main source first) with warnings
+/// Assembles the program of the main source `main` with warnings
 /// and the workspace's -I folders, reading open documents from their
 /// unsaved texts and includes written relative from the workspace's root,
 /// as `morwen -e -w` run in the root would.
-AssemblyResult Assemble(const Workspace& workspace, const ProgramView& view);
+AssemblyResult Assemble(const Workspace& workspace, const std::string& main);
 
 }  // namespace lsp

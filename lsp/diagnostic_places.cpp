@@ -48,6 +48,15 @@ bool MoveOutwards(const AssemblerDiagnostic& inner, const ProgramView& view, con
 
 }  // namespace
 
+bool NeedsOuterPlaces(const std::vector<AssemblerDiagnostic>& diagnostics, const Workspace& workspace) {
+  for (const AssemblerDiagnostic& diagnostic : diagnostics) {
+    if (!workspace.IsOpen(diagnostic.path)) return true;
+    for (const DiagnosticNote& note : diagnostic.notes)
+      if (!note.macro.empty()) return true;
+  }
+  return false;
+}
+
 void AddOuterPlaces(std::vector<AssemblerDiagnostic>& diagnostics, const ProgramView& view,
                     const Workspace& workspace) {
   // Each file's first #include line, by the file it reads.

@@ -12,6 +12,9 @@
 
 namespace lsp {
 
+/// Whether a diagnostic of the list stands in a macro's body or in a file
+/// that is not open.
+bool NeedsOuterPlaces(const std::vector<AssemblerDiagnostic>& diagnostics, const Workspace& workspace);
 /// Adds those copies to the diagnostics of one assembly of `view`'s program.
 void AddOuterPlaces(std::vector<AssemblerDiagnostic>& diagnostics, const ProgramView& view,
                     const Workspace& workspace);

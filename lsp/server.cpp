@@ -325,9 +325,9 @@ void Server::DoDueWork() {
       for (const std::string& file : schedule_.Forget(main)) Publish(file);
   const std::string main = schedule_.TakeDue();
   if (main.empty() || !workspace_.IsOpen(main) || !views_.IsMain(main)) return;
-  const std::shared_ptr<const ProgramView> view = views_.ViewOf(main);
-  AssemblyResult run = Assemble(workspace_, *view);
-  AddOuterPlaces(run.diagnostics, *view, workspace_);
+  AssemblyResult run = Assemble(workspace_, main);
+  // The program's view is built only when a diagnostic must be moved.
+  if (NeedsOuterPlaces(run.diagnostics, workspace_)) AddOuterPlaces(run.diagnostics, *views_.ViewOf(main), workspace_);
   StoredRun stored;
   stored.addresses = std::move(run.addresses);
   for (AssemblerDiagnostic& diagnostic : run.diagnostics)
@@ -353,24 +353,32 @@ void Server::Publish(const std::string& path) {
     if (line > entry.lines->LineCount()) return Range{{line - 1, 0}, {line - 1, 0}};
     return DiagnosticRange(*entry.lines, line, message);
   };
-  Json diagnostics = Json::array();
+  // Written as text: a list of many thousand warnings is no tree of values.
+  std::string params = "{\"uri\":" + QuotedJson(UriFromPath(path));
+  if (workspace_.Version(path) >= 0) params += ",\"version\":" + std::to_string(workspace_.Version(path));
+  params += ",\"diagnostics\":[";
+  bool first = true;
   for (const AssemblerDiagnostic* diagnostic : schedule_.DiagnosticsOf(path)) {
-    Json entry = {{"range", Json::parse(RangeJson(range_at(path, diagnostic->line, diagnostic->message)))},
-                  {"severity", diagnostic->warning ? kSeverityWarning : kSeverityError},
-                  {"source", texts::kDiagnosticSource},
-                  {"message", diagnostic->message}};
-    if (diagnostic->number > 0) entry["code"] = diagnostic->number;
-    Json related = Json::array();
-    for (const DiagnosticNote& note : diagnostic->notes) {
-      Location location{note.path, range_at(note.path, note.line, note.message)};
-      related.push_back({{"location", Json::parse(LocationJson(location))}, {"message", note.message}});
+    params += first ? "{" : ",{";
+    first = false;
+    params += "\"range\":" + RangeJson(range_at(path, diagnostic->line, diagnostic->message)) +
+              ",\"severity\":" + std::to_string(diagnostic->warning ? kSeverityWarning : kSeverityError) +
+              ",\"source\":" + QuotedJson(texts::kDiagnosticSource) + ",\"message\":" + QuotedJson(diagnostic->message);
+    if (diagnostic->number > 0) params += ",\"code\":" + std::to_string(diagnostic->number);
+    if (!diagnostic->notes.empty()) {
+      params += ",\"relatedInformation\":[";
+      for (std::size_t i = 0; i < diagnostic->notes.size(); ++i) {
+        const DiagnosticNote& note = diagnostic->notes[i];
+        Location location{note.path, range_at(note.path, note.line, note.message)};
+        params += std::string(i ? "," : "") + "{\"location\":" + LocationJson(location) +
+                  ",\"message\":" + QuotedJson(note.message) + "}";
+      }
+      params += "]";
     }
-    if (!related.empty()) entry["relatedInformation"] = std::move(related);
-    diagnostics.push_back(std::move(entry));
+    params += "}";
   }
-  Json params = {{"uri", UriFromPath(path)}, {"diagnostics", std::move(diagnostics)}};
-  if (workspace_.Version(path) >= 0) params["version"] = workspace_.Version(path);
-  SendNotification("textDocument/publishDiagnostics", params);
+  params += "]}";
+  send_("{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/publishDiagnostics\",\"params\":", params, "}");
 }
 
 std::string Server::DefinitionRequest(const Json& params) {

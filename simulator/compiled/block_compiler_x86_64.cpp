@@ -4,12 +4,11 @@
 // accesses, eax/ecx/edx scratch, and up to nine host registers hold the
 // guest registers the block uses (loaded on entry, written back on leaving).
 #include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <iterator>
-#include <deque>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -147,8 +146,8 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   // the block is entered: when every word it reaches is RAM and, if it
   // stores, no page of them holds decoded or compiled code (page flags
   // change only between blocks), its accesses need no test of their own.
-  // A host register that no guest needs holds the host address of its
-  // RAM index 0.
+  // A host register that no guest needs then holds the host address of
+  // the word the base names (its offset 0).
   void ChooseBasesTestedOnEntry() {
     for (int& t : tested_of_) t = -1;
     if (!plan_.tests_bases_on_entry) return;

@@ -112,7 +112,7 @@ TEST(Assembler, ReportsWhatTheCommandLineReports) {
   const std::string with_call = folder.Write("call.s", "#include part.inc\n  PC = 0\n  BAD\n");
   lsp::Workspace workspace;
   workspace.SetRoot(folder.path());
-  auto assemble = [&](const std::string& main) { return lsp::Assemble(workspace, lsp::ProgramView(workspace, main)); };
+  auto assemble = [&](const std::string& main) { return lsp::Assemble(workspace, main); };
   for (const char* name : {"main.s", "call.s"}) {
     SCOPED_TRACE(name);
     auto run = assemble(folder.Path(name));

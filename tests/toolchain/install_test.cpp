@@ -343,6 +343,8 @@ TEST_F(InstallTest, InstallsTheEditorFilesWhereTheEditorsLook) {
   const InstalledFile placed[] = {
       {"/share/vim/vimfiles/syntax/morwen.vim", "editors/vim/syntax/morwen.vim"},
       {"/share/vim/vimfiles/ftdetect/morwen.vim", "editors/vim/ftdetect/morwen.vim"},
+      {"/share/nvim/site/syntax/morwen.vim", "editors/vim/syntax/morwen.vim"},
+      {"/share/nvim/site/ftdetect/morwen.vim", "editors/vim/ftdetect/morwen.vim"},
       {"/share/nano/morwen.nanorc", "editors/nano/morwen.nanorc"},
       {"/share/dlx-toolchain/vscode-morwen/package.json", "editors/vscode/package.json"},
       {"/share/dlx-toolchain/vscode-morwen/language-configuration.json",
