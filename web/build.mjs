@@ -5,7 +5,8 @@
 //   node build.mjs --programs DIR --out DIR
 //
 // DIR of --programs holds morwen.js, morwen.wasm, tirrel.js and
-// tirrel.wasm from the browser build.
+// tirrel.wasm from the browser build, and page_tables.js, which the browser
+// build writes from the C++ tables.
 import { build } from 'esbuild';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -113,6 +114,12 @@ await build({
     setup(b) {
       b.onResolve({ filter: /examples\.json$/ }, () => ({ path: 'examples', namespace: 'examples' }));
       b.onLoad({ filter: /.*/, namespace: 'examples' }, () => ({ contents: JSON.stringify(examples()), loader: 'json' }));
+    },
+  }, {
+    // The tables made from the programs' C++ tables by the browser build.
+    name: 'page tables',
+    setup(b) {
+      b.onResolve({ filter: /^\.\/page_tables\.js$/ }, () => ({ path: path.join(programs, 'page_tables.js') }));
     },
   }],
   logLevel: 'warning',

@@ -40,9 +40,10 @@ struct RunState {
   bool halted = false; // a step left pc where it was (with kStopAtHalt)
 
   RunState(const MachineState& machine, const MemoryMap& map, CodeCache& code, Word count, Word stop_at)
-      : memory(map), cache(code), frame{r, 0, 0, 0, 0, 0, nullptr, nullptr, map},
+      : memory(map), cache(code), frame{r, 0, 0, 0, 0, 0, 0, nullptr, nullptr, map},
         pc(static_cast<Word>(machine.pc)), left(count), data_accesses(0), target(stop_at) {
     std::memcpy(r, machine.reg, sizeof r);
+    code.PrepareFrame(frame);
   }
 
   void WriteBack(MachineState& machine, Word count) const {
@@ -72,7 +73,7 @@ struct RunState {
 template <bool kStopAtTarget, bool kStopAtHalt, bool kCompile, bool kStopAtMarks = false>
 void RunInRegion(RunState& s, const MemoryRegion& region) {
   static const void* const kHandlers[] = {
-#define TIRREL_HANDLER_ADDRESS(name, label, from, code, reads, writes, compiles) &&label,
+#define TIRREL_HANDLER_ADDRESS(name, label, instruction, reads, writes, compiles) &&label,
       TIRREL_OPERATIONS(TIRREL_HANDLER_ADDRESS)
 #undef TIRREL_HANDLER_ADDRESS
   };
@@ -245,12 +246,11 @@ compiled:  // a block starts here: call it when it fits, else run one step
       BlockFrame& frame = s.frame;
       frame.left = left;
       frame.data_accesses = data_accesses;
-      cache.PrepareFrame(frame);
       ++cache.block_runs;
       const Word next = block.code(&frame);
       left = frame.left;
       data_accesses = frame.data_accesses;
-      cache.AfterBlock(frame);
+      cache.AfterBlock(frame, next);
       if (frame.halted) {
         // The block's last step left pc where it was: next is its address.
         frame.halted = 0;

@@ -115,9 +115,11 @@ TEST_F(Answers, HoverShowsTheTableRowTheAddressAndTheNumber) {
 
 TEST_F(Answers, CompletionOffersWhatIsInScope) {
   lsp::ProgramView view = View();
+  // Asked at the start of a word: nothing typed yet narrows the items.
   auto labels_of = [&](lsp::Position at) {
+    --at.character;
     std::vector<std::string> labels;
-    for (const auto& item : lsp::Completion(view, main_, at)) labels.push_back(item.label);
+    for (const auto& item : lsp::Completion(view, main_, at).items) labels.push_back(item.label);
     return labels;
   };
   auto has = [](const std::vector<std::string>& all, const char* label) {

@@ -1,5 +1,8 @@
 // Every text the page itself shows, in one table (the programs' own texts
-// come from the programs).
+// come from the programs; the statuses from the assembler's table, through
+// page_tables.js, made when the page is built).
+import { status, errorStatus } from './page_tables.js';
+
 export const text = {
   loading: 'Loading the programs…',
   ready: 'Ready.',
@@ -13,11 +16,11 @@ export const text = {
   nameTaken: (name) => `A file named "${name}" exists already.`,
   badName: 'A file name is one or more characters without "/".',
   assembling: 'Assembling…',
-  exitComplete: 'Exit status 1: a complete run; the code file is written.',
-  exitUsage: 'Exit status 0: the usage text (the command line was not accepted).',
-  exitScanner: 'Exit status 2: the source could not be read at all.',
-  exitFile: 'Exit status 10: a file could not be opened or written.',
-  exitError: (number, message) => `Exit status ${number === 1 ? 14 : number}: error ${number}${message ? ': ' + message : ''}.`,
+  exitComplete: `Exit status ${status.complete}: a complete run; the code file is written.`,
+  exitUsage: `Exit status ${status.usage}: the usage text (the command line was not accepted).`,
+  exitScanner: `Exit status ${status.scanner}: the source could not be read at all.`,
+  exitFile: `Exit status ${status.file}: a file could not be opened or written.`,
+  exitError: (number, message) => `Exit status ${errorStatus(number)}: error ${number}${message ? ': ' + message : ''}.`,
   exitOther: (status) => `Exit status ${status}.`,
   programStopped: (why) => `The program stopped abnormally: ${why}`,
   nothingYet: '(nothing yet: assemble first)',
