@@ -220,6 +220,51 @@ test('a source that does not assemble fails the launch with its file and line', 
   dc.stopAdapter();
 });
 
+// The extension's debugger part under a stand-in for the vscode module:
+// F5 on a source makes the configuration of its "Debug this source", which
+// launches the adapter as VS Code would after substituting the variables.
+test('the VS Code extension debugs the source in the editor with its own configuration', async () => {
+  const Module = require('module');
+  const registered = {};
+  const vscode = {
+    workspace: { getConfiguration: () => ({ get: (key, fallback) => fallback }) },
+    window: { activeTextEditor: { document: { languageId: 'morwen' } } },
+    debug: {
+      registerDebugAdapterDescriptorFactory: (type, factory) => { registered.factory = [type, factory]; return {}; },
+      registerDebugConfigurationProvider: (type, provider) => { registered.provider = [type, provider]; return {}; },
+    },
+    DebugAdapterExecutable: class { constructor(command, args) { Object.assign(this, { command, args }); } },
+  };
+  const resolve = Module._resolveFilename;
+  Module._resolveFilename = function (request, ...rest) {
+    return request === 'vscode' ? 'vscode' : resolve.call(this, request, ...rest);
+  };
+  require.cache.vscode = { id: 'vscode', filename: 'vscode', loaded: true, exports: vscode };
+  try {
+    require(path.join(sourceRoot, 'editors/vscode/debugger.js')).activate({ subscriptions: [] });
+  } finally {
+    Module._resolveFilename = resolve;
+  }
+  const manifest = JSON.parse(fs.readFileSync(path.join(sourceRoot, 'editors/vscode/package.json'), 'utf8'));
+  const contributed = manifest.contributes.debuggers[0];
+  assert.deepStrictEqual([registered.factory[0], registered.provider[0]], [contributed.type, contributed.type]);
+  assert.deepStrictEqual(manifest.contributes.breakpoints, [{ language: 'morwen' }]);
+  assert.strictEqual(registered.factory[1].createDebugAdapterDescriptor().command, 'tirrel-dap');
+  const config = registered.provider[1].resolveDebugConfiguration(undefined, {});
+  const { includeFolders, ...made } = config;
+  assert.deepStrictEqual(made, contributed.initialConfigurations[0]);
+  const source = path.join(examples, 'sum.s');
+  const substituted = JSON.parse(JSON.stringify(config).replace(/\$\{file\}/g, source).replace(/\$\{fileDirname\}/g, examples));
+  const dc = client();
+  await launched(dc, substituted);
+  const stop = await stopAfter(dc, dc.configurationDoneRequest());
+  assert.strictEqual(stop.reason, 'entry');
+  const frame = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames[0];
+  assert.deepStrictEqual([frame.source.path, frame.line], [source, lineOf('sum.s', 'start:')]);
+  await dc.disconnectRequest({});
+  dc.stopAdapter();
+});
+
 test('next steps over a call and stepOut returns from one', async () => {
   const program = assemble('calls', [
     '        ADDI R30 R0 sub',
