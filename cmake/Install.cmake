@@ -89,6 +89,15 @@ install(FILES ${PROJECT_SOURCE_DIR}/editors/nano/morwen.nanorc
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/editors/vscode/
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/${DLX_PACKAGE_NAME}/vscode-morwen
         PATTERN node_modules EXCLUDE)
+# The bundle that the extension starts from, its licence, and the .vsix
+# (cmake/VscodeExtension.cmake).
+if(DLX_VSCODE_BUNDLE)
+  install(FILES ${DLX_VSCODE_BUNDLE_FILE}
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/${DLX_PACKAGE_NAME}/vscode-morwen/dist)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/${DLX_PACKAGE_NAME}/vscode-morwen)
+  install(FILES ${DLX_VSCODE_VSIX} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/${DLX_PACKAGE_NAME})
+endif()
 
 # The web page comes from the browser build (a folder of its own, see
 # web/CMakeLists.txt): -DDLX_WEB_PAGE=build-web/page puts it into

@@ -361,6 +361,23 @@ TEST_F(InstallTest, InstallsTheEditorFilesWhereTheEditorsLook) {
   }
 }
 
+// A build that bundled the VS Code extension installs the bundle its
+// package.json starts from, with the client library inside it (the
+// installed folder has no node_modules), its licence and the .vsix.
+TEST_F(InstallTest, InstallsTheBundledVsCodeExtension) {
+  if (!FileExists(build_ + "/vscode-morwen/dist/extension.js")) GTEST_SKIP() << "built without the bundle";
+  std::string prefix = InstallIntoPrefix();
+  ASSERT_FALSE(prefix.empty());
+  const std::string folder = prefix + "/share/dlx-toolchain/vscode-morwen";
+  ASSERT_NE(ReadFileBytes(folder + "/package.json").find("\"main\": \"./dist/extension.js\""), std::string::npos);
+  const std::string bundle = ReadFileBytes(folder + "/dist/extension.js");
+  EXPECT_NE(bundle.find("morwen-lsp"), std::string::npos);
+  EXPECT_EQ(bundle.find("require(\"vscode-languageclient"), std::string::npos);
+  EXPECT_FALSE(FileExists(folder + "/node_modules"));
+  EXPECT_EQ(ReadFileBytes(folder + "/LICENSE"), ReadFileBytes(kSourceRoot + "/LICENSE"));
+  EXPECT_TRUE(FileExists(prefix + "/share/dlx-toolchain/morwen-2.2.vsix"));
+}
+
 // The way the examples' README says to use them: copy the installed folder
 // to a working folder and assemble there; the code file of sum.s is the one
 // shipped beside it.
