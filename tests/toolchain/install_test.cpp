@@ -107,7 +107,7 @@ TEST_F(InstallTest, InstallsProgramsManualPagesAndExamples) {
   std::string prefix = InstallIntoPrefix();
   ASSERT_FALSE(prefix.empty());
 
-  for (const char* program : {"morwen", "tirrel", "morwen-lsp", "dlx-grade"}) {
+  for (const char* program : {"morwen", "tirrel", "morwen-lsp", "dlx-grade", "tirrel-dap"}) {
     SCOPED_TRACE(program);
     EXPECT_TRUE(IsExecutable(prefix + "/bin/" + program));
   }
@@ -265,8 +265,8 @@ TEST_F(InstallTest, DebianPackageHoldsBothProgramsTheirManualPagesAndDocuments) 
   auto contents = hosttools::RunWithoutInput({dpkg_deb, "-c", package});
   ASSERT_EQ(contents.exit_code, 0) << contents.err;
   for (const char* path :
-       {"./usr/bin/morwen", "./usr/bin/tirrel", "./usr/bin/morwen-lsp", "./usr/bin/dlx-grade",
-        "./usr/share/man/man1/morwen.1.gz",
+       {"./usr/bin/morwen", "./usr/bin/tirrel", "./usr/bin/morwen-lsp", "./usr/bin/dlx-grade", "./usr/bin/tirrel-dap",
+        "./usr/share/man/man1/morwen.1.gz", "./usr/share/man/man1/tirrel-dap.1.gz",
         "./usr/share/man/man1/tirrel.1.gz", "./usr/share/doc/dlx-toolchain/examples/README.md",
         "./usr/share/doc/dlx-toolchain/copyright", "./usr/share/doc/dlx-toolchain/changelog.gz",
         "./usr/share/doc/dlx-toolchain/README.md",
