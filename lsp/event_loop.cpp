@@ -20,7 +20,7 @@ namespace lsp {
 namespace {
 
 // An answer this large gives its memory back to the system once written.
-constexpr std::size_t kLargeAnswer = std::size_t{1} << 20;
+[[maybe_unused]] constexpr std::size_t kLargeAnswer = std::size_t{1} << 20;
 // Messages read before the queue is carried out even while more input waits.
 constexpr int kMaxQueuedBursts = 64;
 
