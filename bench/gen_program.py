@@ -7,6 +7,12 @@
       load and a store of a RAM data word every 64 words, and a jump back
       through R29 at its end; the words at address 0 set R29 and R8 (the
       data) and jump there
+  gen_program.py memloop WORDS OUTPUT
+      a loop of WORDS instructions in the RAM from word 1024 on, with memory
+      traffic in every six words: LW R5 R4 k, ADD R5 R5 R1, SW R5 R4 k,
+      ADDI R6 R6 1, XOR R7 R7 R5, SUB R8 R8 R6, with k = (n / 6) mod 64 for
+      the n-th word, over a 64-word array at the first RAM word (R4); then
+      a pass counter in R3 and a jump back through R15
   gen_program.py rewriting OUTPUT
       RAM code that rewrites its next instruction on every pass, for 2^28
       passes: R4 toggles between two ADDI words and is stored over the word
@@ -81,6 +87,22 @@ def hot_loop(count, base):
     return code_file([(0, start), (base, body)])
 
 
+def memory_word(n):
+    """The n-th word of the memory loop's body."""
+    k = (n // 6) % 64
+    return [immediate(LW, 4, 5, k), register(ADD, 5, 1, 5), immediate(SW, 4, 5, k),
+            immediate(ADDI, 6, 6, 1), register(XOR, 7, 5, 7), register(SUB, 8, 6, 8)][n % 6]
+
+
+def memory_loop(count):
+    base = RAM + 1024
+    start = load_constant(15, base) + load_constant(4, RAM) + [immediate(ADDI, 0, 1, 3)]
+    start.append(immediate(JR, 15))
+    body = [memory_word(n) for n in range(count - 2)]
+    body += [immediate(ADDI, 3, 3, 1), immediate(JR, 15)]
+    return code_file([(0, start), (base, body)])
+
+
 def rewriting():
     add_two, add_three = immediate(ADDI, 5, 5, 2), immediate(ADDI, 5, 5, 3)
     start = load_constant(2, RAM) + load_constant(3, 1 << 28)
@@ -101,6 +123,9 @@ def main(argv):
     if len(argv) == 5 and argv[1] == "hotloop":
         text = hot_loop(int(argv[2]), int(argv[3], 16))
         output = argv[4]
+    elif len(argv) == 4 and argv[1] == "memloop":
+        text = memory_loop(int(argv[2]))
+        output = argv[3]
     elif len(argv) == 3 and argv[1] == "rewriting":
         text = rewriting()
         output = argv[2]

@@ -3,7 +3,9 @@
 #   cmake --install build --prefix DIR   the programs into DIR/bin, every manual
 #                                        page of man/ (compressed) into
 #                                        DIR/share/man/manN by its section, the
-#                                        documentation, the examples, the
+#                                        documentation (with the README of
+#                                        packaging/README.installed.md), the
+#                                        examples, the
 #                                        copyright file and the changelog into
 #                                        DIR/share/doc/dlx-toolchain, and the
 #                                        editor files where each editor looks,
@@ -16,7 +18,7 @@ include(GNUInstallDirs)
 set(DLX_PACKAGE_NAME dlx-toolchain)
 set(DLX_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${DLX_PACKAGE_NAME})
 
-install(TARGETS morwen tirrel morwen-lsp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS morwen tirrel morwen-lsp dlx-grade tirrel-dap RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Static PIEs look like libraries without prerequisites to lintian; the
 # override says why they are what they are.
 if(DLX_PROGRAMS_STATIC)
@@ -52,8 +54,10 @@ endforeach()
 install(FILES ${DLX_COMPRESSED_DIR}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
         DESTINATION ${DLX_DOC_DIR})
 
-# The top-level README is optional so that a checkout without one still installs.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${DLX_DOC_DIR} OPTIONAL)
+# The README of the installed programs, not the repository's, which tells
+# how to build and test from a checkout.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/README.installed.md DESTINATION ${DLX_DOC_DIR}
+        RENAME README.md)
 # The documents for users; the maintainers' (HACKING.md, robustness.md) stay
 # in the source tree.
 set(DLX_USER_DOCUMENTS docs/tutorial.md docs/editors.md docs/grading.md docs/building.md docs/web.md)
@@ -76,11 +80,24 @@ install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/syntax/morwen.vim
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/vim/vimfiles/syntax)
 install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/ftdetect/morwen.vim
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/vim/vimfiles/ftdetect)
+install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/syntax/morwen.vim
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/nvim/site/syntax)
+install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/ftdetect/morwen.vim
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/nvim/site/ftdetect)
 install(FILES ${PROJECT_SOURCE_DIR}/editors/nano/morwen.nanorc
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/nano)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/editors/vscode/
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/${DLX_PACKAGE_NAME}/vscode-morwen
         PATTERN node_modules EXCLUDE)
+# The bundle that the extension starts from, its licence, and the .vsix
+# (cmake/VscodeExtension.cmake).
+if(DLX_VSCODE_BUNDLE)
+  install(FILES ${DLX_VSCODE_BUNDLE_FILE}
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/${DLX_PACKAGE_NAME}/vscode-morwen/dist)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/${DLX_PACKAGE_NAME}/vscode-morwen)
+  install(FILES ${DLX_VSCODE_VSIX} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/${DLX_PACKAGE_NAME})
+endif()
 
 # The web page comes from the browser build (a folder of its own, see
 # web/CMakeLists.txt): -DDLX_WEB_PAGE=build-web/page puts it into
@@ -115,6 +132,10 @@ tirrel loads code files into a simulated memory and runs them step by step on a\
 full-screen text display of registers, disassembly, counters and memory.\n\
 morwen-lsp is a language server for the source language: the assembler's own\n\
 errors and warnings while typing, definitions, references, hover and rename.\n\
+dlx-grade grades a class of submissions with the tests of a TOML file, on\n\
+every core, and writes reports that course platforms and CI read.\n\
+tirrel-dap is a Debug Adapter Protocol server on the simulator's core:\n\
+breakpoints, steps forward and back, registers, labels and memory in editors.\n\
 Syntax highlighting for Vim, nano and editors that read TextMate grammars\n\
 comes with them.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <set>
 
+#include <strings.h>
+
 #include "lsp_texts.h"
 
 namespace lsp {
@@ -274,37 +276,68 @@ std::int32_t ScopeAt(const ProgramView& view, int file, Position at, std::int32_
 
 }  // namespace
 
-std::vector<CompletionItem> Completion(const ProgramView& view, const std::string& path, Position at) {
-  std::vector<CompletionItem> items;
+namespace {
+
+// The word typed before the place, on its line.
+std::string TypedPrefix(const ProgramView& view, int file, Position at) {
+  const LineIndex& lines = view.Lines(file);
+  const std::string line = lines.Line(at.line);
+  std::size_t end = std::min(line.size(), static_cast<std::size_t>(lines.ByteColumn(at.line, at.character)));
+  std::size_t start = end;
+  while (start > 0 && !std::strchr(" \t*:", line[start - 1])) --start;
+  return line.substr(start, end - start);
+}
+
+bool BeginsWith(const std::string& label, const std::string& prefix) {
+  return label.size() >= prefix.size() && strncasecmp(label.c_str(), prefix.c_str(), prefix.size()) == 0;
+}
+
+std::string MacroDetail(int parameters) {
+  return parameters == 1 ? texts::kDetailMacroOne : Format(texts::kDetailMacro, parameters);
+}
+
+}  // namespace
+
+CompletionAnswer Completion(const ProgramView& view, const std::string& path, Position at) {
+  CompletionAnswer answer;
+  const int file = view.FileOf(path);
+  const std::string prefix = file < 0 ? std::string() : TypedPrefix(view, file, at);
+  auto offer = [&](CompletionItem item) {
+    if (!BeginsWith(item.label, prefix)) return;
+    if (answer.items.size() == kCompletionLimit) answer.incomplete = true;
+    else answer.items.push_back(std::move(item));
+  };
   for (const MnemonicInfo& row : Mnemonics()) {
     const texts::InstructionRow* text = texts::FindInstructionRow(row.name);
-    items.push_back({row.name, kCompletionKeyword, Format(texts::kDetailMnemonic, text ? text->operands : "")});
+    offer({row.name, kCompletionKeyword, Format(texts::kDetailMnemonic, text ? text->operands : "")});
   }
-  for (int r = 0; r < 32; ++r) items.push_back({"R" + std::to_string(r), kCompletionVariable, texts::kDetailRegister});
-  const int file = view.FileOf(path);
-  if (file < 0) return items;
+  for (int r = 0; r < 32; ++r) offer({"R" + std::to_string(r), kCompletionVariable, texts::kDetailRegister});
+  if (file < 0) return answer;
   std::int32_t before = -1;
   const std::int32_t scope = ScopeAt(view, file, at, &before);
+  // Where the place stands in the order the assembler reads the program.
+  const std::int32_t reached = before >= 0 ? before : view.TokensOf(file).empty() ? 0 : view.TokensOf(file).front();
   std::set<std::string> names;
   for (const Symbol& s : view.Symbols()) {
     if (s.definitions.empty() || !names.insert(std::to_string(s.scope) + "/" + s.name).second) continue;
     if (s.kind == SymbolKind::kMacro) {
+      // A macro is called only after the assembler has read its definition.
+      if (s.definitions.front() >= reached) continue;
       const MacroSeen* macro = MacroOf(view, s.name);
-      items.push_back({s.name, kCompletionFunction, Format(texts::kDetailMacro, macro ? macro->parameters : 0)});
+      offer({s.name, kCompletionFunction, MacroDetail(macro ? macro->parameters : 0)});
     } else if ((s.kind == SymbolKind::kLabel || s.kind == SymbolKind::kConstant) &&
                (s.scope == -1 || s.scope == scope)) {
       bool constant = s.kind == SymbolKind::kConstant;
-      items.push_back({s.name, constant ? kCompletionConstant : kCompletionReference,
-                       constant ? texts::kDetailConstant : texts::kDetailLabel});
+      offer({s.name, constant ? kCompletionConstant : kCompletionReference,
+             constant ? texts::kDetailConstant : texts::kDetailLabel});
     }
   }
   if (scope >= 0) {
     const MacroSeen* macro = MacroOf(view, view.TextOf(scope));
     int count = std::min(macro ? macro->parameters : 0, 8);
-    for (int p = 1; p <= count; ++p)
-      items.push_back({"$" + std::to_string(p), kCompletionVariable, Format(texts::kDetailParameter, p)});
+    for (int p = 1; p <= count; ++p) offer({"$" + std::to_string(p), kCompletionVariable, Format(texts::kDetailParameter, p)});
   }
-  return items;
+  return answer;
 }
 
 SignatureAnswer SignatureHelp(const ProgramView& view, const std::string& path, Position at) {
@@ -344,6 +377,13 @@ SignatureAnswer SignatureHelp(const ProgramView& view, const std::string& path, 
     answer.documentation = MacroHeader(view, macro->token);
   }
   for (const std::string& parameter : answer.parameters) answer.label += " " + parameter;
+  std::size_t from = answer.label.find(' ');
+  for (const std::string& parameter : answer.parameters) {
+    std::size_t at = answer.label.find(parameter, from);
+    answer.parameter_spans.push_back({Utf16Length(answer.label.substr(0, at)),
+                                      Utf16Length(answer.label.substr(0, at + parameter.size()))});
+    from = at + parameter.size();
+  }
   if (active >= static_cast<int>(answer.parameters.size()) && !answer.parameters.empty()) return SignatureAnswer{};
   if (answer.parameters.empty() && before != statement) return SignatureAnswer{};
   answer.found = true;
@@ -443,11 +483,12 @@ const std::vector<std::string>& SemanticTokenModifiers() {
   return modifiers;
 }
 
-std::vector<std::uint32_t> SemanticTokens(const ProgramView& view, const std::string& path) {
+std::vector<std::uint32_t> SemanticTokens(const ProgramView& view, const std::string& path,
+                                          bool overlapping_allowed) {
   std::vector<std::uint32_t> data;
   const int file = view.FileOf(path);
   if (file < 0) return data;
-  int last_line = 0, last_start = 0;
+  int last_line = 0, last_start = 0, last_end = 0;
   for (std::int32_t token : view.TokensOf(file)) {
     bool declaration = false;
     SemanticType type = TypeOf(view, token, &declaration);
@@ -456,11 +497,13 @@ std::vector<std::uint32_t> SemanticTokens(const ProgramView& view, const std::st
     int delta_line = range.start.line - last_line;
     int delta_start = delta_line == 0 ? range.start.character - last_start : range.start.character;
     if (delta_line < 0 || delta_start < 0) continue;  // never out of order
+    if (!overlapping_allowed && delta_line == 0 && !data.empty() && range.start.character < last_end) continue;
     data.insert(data.end(), {static_cast<std::uint32_t>(delta_line), static_cast<std::uint32_t>(delta_start),
                              static_cast<std::uint32_t>(range.end.character - range.start.character),
                              static_cast<std::uint32_t>(type), declaration ? 1u : 0u});
     last_line = range.start.line;
     last_start = range.start.character;
+    last_end = range.end.character;
   }
   return data;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "program_view.h"
@@ -23,6 +24,7 @@ std::vector<Location> References(const ProgramView& view, const std::string& pat
 struct Highlight {
   Range range;
   bool write = false;  ///< a definition
+  bool operator==(const Highlight& o) const { return range == o.range && write == o.write; }
 };
 std::vector<Highlight> DocumentHighlight(const ProgramView& view, const std::string& path, Position at);
 
@@ -60,12 +62,23 @@ struct CompletionItem {
   int kind = kCompletionKeyword;
   std::string detail;
 };
-std::vector<CompletionItem> Completion(const ProgramView& view, const std::string& path, Position at);
+struct CompletionAnswer {
+  std::vector<CompletionItem> items;
+  bool incomplete = false;  ///< more would fit the typed prefix than are given
+};
+/// At most this many items are given; typing on narrows them.
+constexpr std::size_t kCompletionLimit = 100;
+/// The items whose label begins (in any letter case) with the word typed
+/// before the place.
+CompletionAnswer Completion(const ProgramView& view, const std::string& path, Position at);
 
 struct SignatureAnswer {
   bool found = false;
   std::string label;                    ///< "ADDI Rd Rs imm", "SET $1 $2"
   std::vector<std::string> parameters;  ///< each a part of the label
+  /// Where each parameter stands in the label, in UTF-16 units as the
+  /// protocol counts: [start, end).
+  std::vector<std::pair<int, int>> parameter_spans;
   std::string documentation;
   int active_parameter = 0;
 };
@@ -74,6 +87,7 @@ SignatureAnswer SignatureHelp(const ProgramView& view, const std::string& path, 
 struct TextEdit {
   Range range;
   std::string new_text;
+  bool operator==(const TextEdit& o) const { return range == o.range && new_text == o.new_text; }
 };
 struct RenameAnswer {
   bool ok = false;
@@ -86,8 +100,11 @@ RenameAnswer Rename(const ProgramView& view, const std::string& path, Position a
 /// The legend of the semantic tokens: the token classes of the grammars.
 const std::vector<std::string>& SemanticTokenTypes();
 const std::vector<std::string>& SemanticTokenModifiers();
-/// The protocol's relative encoding: five numbers per token.
-std::vector<std::uint32_t> SemanticTokens(const ProgramView& view, const std::string& path);
+/// The protocol's relative encoding: five numbers per token. A token that
+/// overlaps the one before it (a word read twice) is left out unless the
+/// client takes overlapping tokens.
+std::vector<std::uint32_t> SemanticTokens(const ProgramView& view, const std::string& path,
+                                          bool overlapping_allowed = false);
 
 /// The range of a diagnostic at a 1-based line: over the word the message
 /// quotes when the line holds it, else over the line's first statement

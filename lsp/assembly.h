@@ -1,6 +1,6 @@
-// One assembly of a program's unsaved texts by the assembler itself, in a
-// child process: what `morwen -e -w` reports, and the label addresses. A
-// crash, a hang or the growth limit ends the child, never the server.
+// One assembly of a program's unsaved texts by the assembler's own library,
+// in the server's process: its diagnostics as the assembler records them,
+// and the label addresses.
 #pragma once
 
 #include <cstdint>
@@ -16,23 +16,24 @@ struct DiagnosticNote {
   std::string path;
   int line = 0;  ///< 1-based, as the assembler counts
   std::string message;
+  std::string macro;  ///< for the note of a macro call: the macro called there
 };
 
-/// A located line of the assembler, its file made absolute.
+/// A diagnostic of the assembler, its file made absolute.
 struct AssemblerDiagnostic {
   std::string path;
   int line = 0;  ///< 1-based; 0 where the message names the file alone
   bool warning = false;
   int number = 0;       ///< 0 for a message of the server's own
   std::string message;
-  std::vector<DiagnosticNote> notes;  ///< the macro calls, innermost first
+  std::vector<DiagnosticNote> notes;  ///< the macro calls, innermost first, and a comma's place
 };
 
 struct AssemblyResult {
   std::vector<AssemblerDiagnostic> diagnostics;
   /// Labels and constants by name ("NAME", or "MACRO/NAME" inside a macro).
   std::map<std::string, std::uint32_t> addresses;
-  int exit_status = -1;  ///< -1 when the run did not end by itself
+  int exit_status = -1;  ///< morwen's status
 };
 
 /// Reads the located lines of `morwen -e`: file names relative to `root`.
@@ -42,21 +43,10 @@ std::vector<AssemblerDiagnostic> ParseLocatedLines(const std::string& text, cons
 /// Reads a label list of `morwen -l`.
 std::map<std::string, std::uint32_t> ParseLabelList(const std::string& text);
 
-class Assembler {
- public:
-  /// Runs in a private folder below the system's temporary folder.
-  Assembler();
-  ~Assembler();
-  Assembler(const Assembler&) = delete;
-  Assembler& operator=(const Assembler&) = delete;
-
-  /// Assembles `main_path` with `-e -w -l` and the workspace's -I folders,
-  /// in the workspace's root, reading open documents from their unsaved
-  /// texts; a run longer than `time_limit_ms` is stopped.
-  AssemblyResult Run(const Workspace& workspace, const std::string& main_path, int time_limit_ms);
-
- private:
-  std::string folder_;
-};
+/// Assembles the program of the main source `main` with warnings
+/// and the workspace's -I folders, reading open documents from their
+/// unsaved texts and includes written relative from the workspace's root,
+/// as `morwen -e -w` run in the root would.
+AssemblyResult Assemble(const Workspace& workspace, const std::string& main);
 
 }  // namespace lsp

@@ -1,44 +1,81 @@
-// The texts of the language server. The instruction rows are those of the
-// README's instruction table.
+// The texts of the language server. The instruction rows come from the
+// shared instruction table (common/instruction_table.h).
 #include "lsp_texts.h"
 
 #include <strings.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "instruction_table.h"
 
 namespace lsp {
 namespace texts {
 
 namespace {
 
-const InstructionRow kRows[] = {
-    {"LW", "Rd Rs imm", "Rd := the word at address Rs + imm", "I, opcode `$23`", 2},
-    {"SW", "Rd Rs imm", "the word at address Rs + imm := Rd", "I, opcode `$2B`", 2},
-    {"ADDI", "Rd Rs imm", "Rd := Rs + imm", "I, opcode `$0B`", 1},
-    {"SGTI", "Rd Rs imm", "Rd := 1 if Rs > imm, else 0", "I, opcode `$19`", 1},
-    {"SEQI", "Rd Rs imm", "Rd := 1 if Rs = imm, else 0", "I, opcode `$1A`", 1},
-    {"SGEI", "Rd Rs imm", "Rd := 1 if Rs >= imm, else 0", "I, opcode `$1B`", 1},
-    {"SLTI", "Rd Rs imm", "Rd := 1 if Rs < imm, else 0", "I, opcode `$1C`", 1},
-    {"SNEI", "Rd Rs imm", "Rd := 1 if Rs is not imm, else 0", "I, opcode `$1D`", 1},
-    {"SLEI", "Rd Rs imm", "Rd := 1 if Rs <= imm, else 0", "I, opcode `$1E`", 1},
-    {"BEQZ", "Rs target", "branch to target if Rs = 0", "I, opcode `$04`, imm = distance", 1},
-    {"BNEZ", "Rs target", "branch to target if Rs is not 0", "I, opcode `$05`, imm = distance", 1},
-    {"JR", "Rs", "jump to the address in Rs", "I, opcode `$16`", 1},
-    {"JALR", "Rs", "R31 := the address of the next instruction, then jump to the address in Rs", "I, opcode `$17`", 1},
-    {"SLLI", "Rd Rs", "Rd := Rs shifted left by one bit", "R, function `$00`", 1},
-    {"SRLI", "Rd Rs", "Rd := Rs shifted right by one bit, a 0 entering at the top", "R, function `$02`", 1},
-    {"ADD", "Rd Rs1 Rs2", "Rd := Rs1 + Rs2", "R, function `$23`", 1},
-    {"SUB", "Rd Rs1 Rs2", "Rd := Rs1 - Rs2", "R, function `$22`", 1},
-    {"AND", "Rd Rs1 Rs2", "Rd := Rs1 and Rs2, bit by bit", "R, function `$26`", 1},
-    {"OR", "Rd Rs1 Rs2", "Rd := Rs1 or Rs2, bit by bit", "R, function `$25`", 1},
-    {"XOR", "Rd Rs1 Rs2", "Rd := Rs1 xor Rs2, bit by bit", "R, function `$24`", 1},
-    {"MOVE", "Rd Rs", "Rd := Rs", "the word of `ADDI Rd Rs 0`", 1},
-    {"NOP", "", "nothing", "the word of `ADDI R0 R0 0`, `$2C000000`", 1},
+// The form column of a hover row: the form and code, for a target how it
+// is stored, for an alias the word it stands for.
+const char* const kFormImmediate = "I, opcode `$%02X`";
+const char* const kFormRegister = "R, function `$%02X`";
+const char* const kFormTargetNote = ", imm = distance";
+const char* const kFormAlias = "the word of `%s`";
+const char* const kFormAliasWord = ", `$%08lX`";
+
+template <typename Value>
+std::string Printed(const char* format, Value value) {
+  char text[96];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string FormOf(const dlx::Instruction& row) {
+  if (dlx::IsAlias(row)) {
+    std::string form = Printed(kFormAlias, row.alias_of);
+    if (dlx::OperandCount(row) == 0) form += Printed(kFormAliasWord, static_cast<unsigned long>(dlx::BaseCode(row)));
+    return form;
+  }
+  std::string form = Printed(row.form == dlx::Form::kImmediate ? kFormImmediate : kFormRegister, row.code);
+  for (dlx::Operand operand : row.operands)
+    if (operand == dlx::Operand::kTarget) form += kFormTargetNote;
+  return form;
+}
+
+std::string OperandsOf(const dlx::Instruction& row) {
+  std::string operands;
+  for (int i = 0; i < dlx::OperandCount(row); ++i)
+    operands += std::string(i ? " " : "") + dlx::OperandName(row.operands[i]);
+  return operands;
+}
+
+// The texts of one hover row, kept for the server's lifetime.
+struct HoverTexts {
+  std::string operands;
+  std::string form;
+  InstructionRow row;
 };
+
+std::vector<HoverTexts> BuildRows() {
+  std::vector<HoverTexts> rows(dlx::kInstructionCount);
+  for (std::size_t i = 0; i < dlx::kInstructionCount; ++i) {
+    const dlx::Instruction& instruction = dlx::kInstructions[i];
+    HoverTexts& texts = rows[i];
+    texts.operands = OperandsOf(instruction);
+    texts.form = FormOf(instruction);
+    texts.row = {instruction.mnemonic, texts.operands.c_str(),
+                 instruction.hover_effect ? instruction.hover_effect : instruction.effect,
+                 texts.form.c_str(), static_cast<int>(dlx::BusAccesses(instruction))};
+  }
+  return rows;
+}
 
 }  // namespace
 
 const InstructionRow* FindInstructionRow(const char* mnemonic) {
-  for (const InstructionRow& row : kRows)
-    if (strcasecmp(row.name, mnemonic) == 0) return &row;
+  static const std::vector<HoverTexts> rows = BuildRows();
+  for (const HoverTexts& texts : rows)
+    if (strcasecmp(texts.row.name, mnemonic) == 0) return &texts.row;
   return nullptr;
 }
 
@@ -62,6 +99,7 @@ const char* const kDetailRegister = "register";
 const char* const kDetailLabel = "label";
 const char* const kDetailConstant = "constant";
 const char* const kDetailMacro = "macro with %d parameters";
+const char* const kDetailMacroOne = "macro with 1 parameter";
 const char* const kDetailParameter = "parameter %d of the call";
 
 const char* const kRenameNotASymbol = "Only a label, a constant or a macro can be renamed.";
@@ -73,8 +111,11 @@ const char* const kRenameMnemonic = "'%s' is a mnemonic: a macro of that name co
 const char* const kRenameTaken = "'%s' is already the name of a label or constant.";
 const char* const kRenameMacroTaken = "'%s' is already the name of a macro.";
 
-const char* const kAssemblyTimedOut = "The assembly was stopped after %d ms.";
-const char* const kAssemblyCrashed = "The assembly ended on signal %d.";
+const char* const kAssemblyEnded = "The assembly ended with status %s.";
+const char* const kNoteExpansion = "in the expansion of macro '%s' called here";
+const char* const kNoteComma = "operands are separated by blanks, not commas";
+const char* const kInExpansion = "in the expansion of macro '%s' called here: %s";
+const char* const kInIncludedFile = "in the included file %s: %s";
 const char* const kDiagnosticSource = "morwen";
 
 const char* const kParseError = "Parse error";
@@ -84,6 +125,8 @@ const char* const kShutDown = "The server has been shut down";
 const char* const kNoContentLength = "Message without Content-Length";
 const char* const kContentTooLong = "Content-Length %s is beyond the limit";
 const char* const kHeaderTooLong = "Message header too long";
+const char* const kNestedTooDeep = "Message nested deeper than %d levels";
+const char* const kRequestCancelled = "Request cancelled";
 const char* const kInvalidParams = "Invalid params";
 const char* const kServerName = "morwen-lsp";
 const char* const kUsage =

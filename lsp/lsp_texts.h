@@ -31,7 +31,8 @@ extern const char* const kDetailMnemonic;   // operands
 extern const char* const kDetailRegister;
 extern const char* const kDetailLabel;
 extern const char* const kDetailConstant;
-extern const char* const kDetailMacro;      // parameter count
+extern const char* const kDetailMacro;      // parameter count (not 1)
+extern const char* const kDetailMacroOne;
 extern const char* const kDetailParameter;  // number
 
 extern const char* const kRenameNotASymbol;
@@ -41,8 +42,11 @@ extern const char* const kRenameMnemonic;       // name
 extern const char* const kRenameTaken;          // name
 extern const char* const kRenameMacroTaken;     // name
 
-extern const char* const kAssemblyTimedOut;  // milliseconds
-extern const char* const kAssemblyCrashed;   // signal number
+extern const char* const kAssemblyEnded;     // morwen's status
+extern const char* const kNoteExpansion;     // macro
+extern const char* const kNoteComma;
+extern const char* const kInExpansion;       // macro, message
+extern const char* const kInIncludedFile;    // file, message
 extern const char* const kDiagnosticSource;  // "morwen"
 
 extern const char* const kParseError;
@@ -52,6 +56,8 @@ extern const char* const kShutDown;
 extern const char* const kNoContentLength;
 extern const char* const kContentTooLong;     // the length given
 extern const char* const kHeaderTooLong;
+extern const char* const kNestedTooDeep;      // the limit
+extern const char* const kRequestCancelled;
 extern const char* const kInvalidParams;
 extern const char* const kServerName;
 extern const char* const kUsage;

@@ -68,9 +68,13 @@ std::int32_t ProgramView::TokenAt(int file, Position position) const {
   if (position.line < 0 || position.line >= lines.LineCount()) return -1;
   const int column = lines.ByteColumn(position.line, position.character);
   std::int32_t touching = -1;
-  for (std::int32_t token : by_file_[static_cast<std::size_t>(file)]) {
+  const std::vector<std::int32_t>& tokens = by_file_[static_cast<std::size_t>(file)];
+  // In text order the lines never go down: the line's first token is found by halving.
+  auto first = std::lower_bound(tokens.begin(), tokens.end(), position.line,
+                                [&](std::int32_t token, int line) { return TokenNumber(token).line < line; });
+  for (auto it = first; it != tokens.end(); ++it) {
+    const std::int32_t token = *it;
     const Token& t = TokenNumber(token);
-    if (t.line < position.line) continue;
     if (t.line > position.line) break;
     if (t.kind == TokenKind::kError) continue;
     const int end = t.column + static_cast<int>(t.length);

@@ -36,6 +36,7 @@ class ProgramView {
   const std::string& PathOf(int file) const { return paths_[static_cast<std::size_t>(file)]; }
   /// The file index of a path, or -1 when the program does not read it.
   int FileOf(const std::string& path) const;
+  int FileCount() const { return static_cast<int>(paths_.size()); }
   const LineIndex& Lines(int file) const { return *lines_[static_cast<std::size_t>(file)]; }
   bool Analysed() const { return analysed_; }
 

@@ -1,9 +1,16 @@
 #include "server.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <set>
 
+#include "answer_json.h"
+#include "diagnostic_places.h"
+#include "json_rpc.h"
 #include "lsp_texts.h"
 #include "uri.h"
 
@@ -17,9 +24,7 @@ namespace {
 
 constexpr int kSeverityError = 1;
 constexpr int kSeverityWarning = 2;
-constexpr int kHighlightRead = 2;
-constexpr int kHighlightWrite = 3;
-constexpr int kSyncFull = 1;
+constexpr int kSyncIncremental = 2;
 constexpr std::size_t kReadLimit = std::size_t{256} << 20;
 
 // A request whose params do not fit its method.
@@ -29,9 +34,7 @@ struct Declined {
   std::string reason;
 };
 
-Json PositionJson(const Position& p) { return Json{{"line", p.line}, {"character", p.character}}; }
-Json RangeJson(const Range& r) { return Json{{"start", PositionJson(r.start)}, {"end", PositionJson(r.end)}}; }
-Json LocationJson(const Location& l) { return Json{{"uri", UriFromPath(l.path)}, {"range", RangeJson(l.range)}}; }
+std::string Dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 int ClampedInt(const Json& value) {
   if (!value.is_number()) throw BadParams{};
@@ -58,12 +61,21 @@ std::string Formatted(const char* format, const std::string& text) {
   return buffer.data();
 }
 
-Json SymbolJson(const OutlineSymbol& symbol) {
-  Json children = Json::array();
-  for (const OutlineSymbol& child : symbol.children) children.push_back(SymbolJson(child));
-  return Json{{"name", symbol.name},   {"kind", symbol.kind},
-              {"detail", symbol.detail}, {"range", RangeJson(symbol.range)},
-              {"selectionRange", RangeJson(symbol.selection)}, {"children", children}};
+long VersionOf(const Json& document) {
+  return document.contains("version") && document["version"].is_number_integer() ? document["version"].get<long>()
+                                                                                 : -1;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Adds the items of `more` that `into` does not hold yet.
+template <typename T>
+void MergeInto(std::vector<T>& into, const std::vector<T>& more) {
+  for (const T& item : more)
+    if (std::find(into.begin(), into.end(), item) == into.end()) into.push_back(item);
 }
 
 }  // namespace
@@ -93,54 +105,82 @@ Server::Server(Send send) : send_(std::move(send)) {
   };
 }
 
-void Server::SendResult(const Json& id, const Json& result) {
-  send_(Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}}.dump(-1, ' ', false, Json::error_handler_t::replace));
+void Server::SendResult(const Json& id, const std::string& result) {
+  send_("{\"jsonrpc\":\"2.0\",\"id\":" + Dump(id) + ",\"result\":", result, "}");
 }
 
 void Server::SendError(const Json& id, int code, const std::string& message) {
-  send_(Json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}}.dump(
-      -1, ' ', false, Json::error_handler_t::replace));
+  send_(Dump(Json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}}), "", "");
 }
 
 void Server::SendNotification(const std::string& method, const Json& params) {
-  send_(Json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}}.dump(-1, ' ', false,
-                                                                                Json::error_handler_t::replace));
+  send_(Dump(Json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}}), "", "");
 }
 
 void Server::HandleFramingError(int code, const std::string& message) { SendError(nullptr, code, message); }
 
 void Server::HandleMessage(const std::string& body) {
+  // Refused before the parser builds a tree of it.
+  if (NestedDeeperThan(body, kMaxNesting)) {
+    char text[96];
+    std::snprintf(text, sizeof text, texts::kNestedTooDeep, kMaxNesting);
+    return SendError(nullptr, kInvalidRequestCode, text);
+  }
   Json message = Json::parse(body, nullptr, false);
   if (message.is_discarded()) return SendError(nullptr, kParseErrorCode, texts::kParseError);
   if (!message.is_object()) return SendError(nullptr, kInvalidRequestCode, texts::kInvalidRequest);
-  const bool has_id = message.contains("id");
-  const Json id = has_id ? message["id"] : Json();
-  if (has_id && !id.is_number_integer() && !id.is_string())
+  Queued queued;
+  queued.has_id = message.contains("id");
+  if (queued.has_id) queued.id = std::move(message["id"]);
+  if (queued.has_id && !queued.id.is_number_integer() && !queued.id.is_string())
     return SendError(nullptr, kInvalidRequestCode, texts::kInvalidRequest);
   if (!message.contains("method")) return;  // an answer to a request of ours: there are none
   if (!message["method"].is_string()) {
-    if (has_id) SendError(id, kInvalidRequestCode, texts::kInvalidRequest);
+    if (queued.has_id) SendError(queued.id, kInvalidRequestCode, texts::kInvalidRequest);
     return;
   }
-  const std::string method = message["method"].get<std::string>();
-  const Json params = message.contains("params") ? message["params"] : Json::object();
-  if (!has_id) {
+  queued.method = message["method"].get<std::string>();
+  if (message.contains("params")) queued.params = std::move(message["params"]);
+  else queued.params = Json::object();
+  if (!queued.has_id && queued.method == "$/cancelRequest") return Cancel(queued.params);
+  queue_.push_back(std::move(queued));
+}
+
+void Server::Cancel(const Json& params) {
+  if (!params.is_object() || !params.contains("id")) return;
+  for (Queued& waiting : queue_)
+    if (waiting.has_id && waiting.id == params["id"]) waiting.cancelled = true;
+}
+
+void Server::RunQueued() {
+  while (!queue_.empty() && !exited_) {
+    Queued message = std::move(queue_.front());
+    queue_.pop_front();
+    Execute(message);
+  }
+}
+
+void Server::Execute(Queued& message) {
+  const std::string& method = message.method;
+  if (!message.has_id) {
     auto found = notifications_.find(method);
     if (found == notifications_.end() || (!initialized_ && method != "exit")) return;
     try {
-      (this->*(found->second))(params);
+      (this->*(found->second))(message.params);
     } catch (...) {
       // A notification has no answer; a malformed one is dropped.
     }
     return;
   }
+  const Json& id = message.id;
+  if (message.cancelled) return SendError(id, kRequestCancelledCode, texts::kRequestCancelled);
   if (!initialized_ && method != "initialize")
     return SendError(id, kServerNotInitializedCode, texts::kInvalidRequest);
   if (shut_down_) return SendError(id, kInvalidRequestCode, texts::kShutDown);
   auto found = requests_.find(method);
   if (found == requests_.end()) return SendError(id, kMethodNotFoundCode, Formatted(texts::kMethodNotFound, method));
   try {
-    SendResult(id, (this->*(found->second))(params));
+    SendResult(id, (this->*(found->second))(message.params));
   } catch (const BadParams&) {
     SendError(id, kInvalidParamsCode, texts::kInvalidParams);
   } catch (const Declined& declined) {
@@ -159,14 +199,13 @@ void Server::ReadSettings(const Json& settings) {
     for (const Json& folder : settings["includeFolders"])
       if (folder.is_string()) folders.push_back(folder.get<std::string>());
     workspace_.SetIncludeFolders(folders);
+    views_.Clear();  // an include may now be found elsewhere
   }
   if (settings.contains("debounceMs") && settings["debounceMs"].is_number())
     debounce_ms_ = std::min(std::max(ClampedInt(settings["debounceMs"]), 0), 10000);
-  if (settings.contains("timeLimitMs") && settings["timeLimitMs"].is_number())
-    time_limit_ms_ = std::min(std::max(ClampedInt(settings["timeLimitMs"]), 100), 600000);
 }
 
-Json Server::Initialize(const Json& params) {
+std::string Server::Initialize(const Json& params) {
   initialized_ = true;
   std::string root;
   if (params.contains("rootUri") && params["rootUri"].is_string()) root = PathFromUri(params["rootUri"]);
@@ -175,14 +214,19 @@ Json Server::Initialize(const Json& params) {
       params["workspaceFolders"][0]["uri"].is_string())
     root = PathFromUri(params["workspaceFolders"][0]["uri"]);
   if (root.empty() && params.contains("rootPath") && params["rootPath"].is_string()) root = params["rootPath"];
-  if (!root.empty()) {
+  // A root that names no folder is no root: each source's own folder serves.
+  if (!root.empty() && IsFolder(AbsolutePath("/", root))) {
     workspace_.SetRoot(AbsolutePath("/", root));
     root_given_ = true;
   }
   if (params.contains("initializationOptions")) ReadSettings(params["initializationOptions"]);
+  if (params.contains("capabilities") && params["capabilities"].is_object()) {
+    const Json semantic = params["capabilities"].value("textDocument", Json::object()).value("semanticTokens", Json::object());
+    overlapping_tokens_ = semantic.is_object() && semantic.value("overlappingTokenSupport", false) == true;
+  }
   Json legend = {{"tokenTypes", SemanticTokenTypes()}, {"tokenModifiers", SemanticTokenModifiers()}};
   Json capabilities = {
-      {"textDocumentSync", {{"openClose", true}, {"change", kSyncFull}, {"save", {{"includeText", false}}}}},
+      {"textDocumentSync", {{"openClose", true}, {"change", kSyncIncremental}, {"save", {{"includeText", false}}}}},
       {"definitionProvider", true},
       {"referencesProvider", true},
       {"documentHighlightProvider", true},
@@ -193,13 +237,13 @@ Json Server::Initialize(const Json& params) {
       {"renameProvider", true},
       {"semanticTokensProvider", {{"legend", legend}, {"full", true}}},
   };
-  return Json{{"capabilities", capabilities},
-              {"serverInfo", {{"name", texts::kServerName}, {"version", MORWEN_LSP_VERSION}}}};
+  return Dump(Json{{"capabilities", capabilities},
+                   {"serverInfo", {{"name", texts::kServerName}, {"version", MORWEN_LSP_VERSION}}}});
 }
 
-Json Server::Shutdown(const Json&) {
+std::string Server::Shutdown(const Json&) {
   shut_down_ = true;
-  return nullptr;
+  return "null";
 }
 
 void Server::DidChangeConfiguration(const Json& params) {
@@ -213,19 +257,18 @@ void Server::DidOpen(const Json& params) {
   std::string path = PathFromUri(document.at("uri").get<std::string>());
   if (path.empty()) return;
   if (!root_given_ && workspace_.OpenPaths().empty()) workspace_.SetRoot(FolderOf(path));
-  workspace_.Open(path, document.at("text").get<std::string>());
+  workspace_.Open(path, document.at("text").get<std::string>(), VersionOf(document));
   Schedule(path, 0);
 }
 
 namespace {
 
-// A change of a range: its place in bytes, clamped to the text.
+// The byte offset of a protocol position, clamped to the text.
 std::size_t OffsetOf(const std::string& text, const LineIndex& lines, const Json& position) {
   int line = ClampedInt(position.at("line"));
   if (line >= lines.LineCount()) return text.size();
-  std::size_t start = 0;
-  for (int l = 0; l < line; ++l) start = text.find('\n', start) + 1;
-  return std::min(text.size(), start + static_cast<std::size_t>(lines.ByteColumn(line, ClampedInt(position.at("character")))));
+  return std::min(text.size(), lines.LineStart(line) +
+                                   static_cast<std::size_t>(lines.ByteColumn(line, ClampedInt(position.at("character")))));
 }
 
 }  // namespace
@@ -245,223 +288,205 @@ void Server::DidChange(const Json& params) {
     std::size_t end = std::max(start, OffsetOf(text, lines, change["range"].at("end")));
     text.replace(start, end - start, change.at("text").get<std::string>());
   }
-  workspace_.Open(path, std::move(text));
+  workspace_.Open(path, std::move(text), VersionOf(params.at("textDocument")));
   Schedule(path, debounce_ms_);
 }
 
 void Server::DidSave(const Json& params) {
   std::string path = PathOf(params);
   if (params.contains("text") && params["text"].is_string() && workspace_.IsOpen(path))
-    workspace_.Open(path, params["text"].get<std::string>());
+    workspace_.Open(path, params["text"].get<std::string>(), workspace_.Version(path));
   Schedule(path, 0);
 }
 
 void Server::DidClose(const Json& params) {
   std::string path = PathOf(params);
   if (!workspace_.IsOpen(path)) return;
-  std::vector<std::string> mains;
-  for (const std::string& open : workspace_.OpenPaths())
-    if (open != path && MainOf(open) == open && ViewFor(open)->FileOf(path) >= 0) mains.push_back(open);
+  std::vector<std::string> mains = views_.MainsOf(path);
+  mains.erase(std::remove(mains.begin(), mains.end(), path), mains.end());
   workspace_.Close(path);
-  due_.erase(path);
-  auto old = results_.find(path);
-  std::set<std::string> touched = {path};
-  if (old != results_.end()) {
-    for (const auto& entry : old->second.by_path) touched.insert(entry.first);
-    results_.erase(old);
-  }
+  schedule_.Drop(path);
+  std::set<std::string> touched = schedule_.Forget(path);
+  touched.insert(path);
   for (const std::string& file : touched) Publish(file);
-  for (const std::string& main : mains) due_[main] = Clock::now();
-}
-
-std::shared_ptr<const ProgramView> Server::ViewFor(const std::string& path) {
-  if (views_generation_ != workspace_.Generation()) {
-    views_.clear();
-    views_generation_ = workspace_.Generation();
-  }
-  auto found = views_.find(path);
-  if (found != views_.end()) return found->second;
-  auto view = std::make_shared<const ProgramView>(workspace_, path);
-  views_[path] = view;
-  return view;
-}
-
-std::string Server::MainOf(const std::string& path) {
-  for (const std::string& open : workspace_.OpenPaths()) {
-    if (open == path) continue;
-    if (ViewFor(open)->FileOf(path) >= 0 && ViewFor(path)->FileOf(open) < 0) return open;
-  }
-  return path;
+  for (const std::string& main : mains) schedule_.Due(main, Clock::now());
 }
 
 void Server::Schedule(const std::string& path, int delay_ms) {
   const Clock::time_point when = Clock::now() + std::chrono::milliseconds(delay_ms);
-  bool any = false;
-  for (const std::string& open : workspace_.OpenPaths()) {
-    if (MainOf(open) != open || ViewFor(open)->FileOf(path) < 0) continue;
-    due_[open] = when;
-    any = true;
-  }
-  if (!any && workspace_.IsOpen(path)) due_[path] = when;
-}
-
-int Server::MillisecondsUntilWork() const {
-  if (due_.empty()) return -1;
-  Clock::time_point first = due_.begin()->second;
-  for (const auto& entry : due_) first = std::min(first, entry.second);
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(first - Clock::now()).count();
-  return left <= 0 ? 0 : static_cast<int>(left) + 1;
+  for (const std::string& main : views_.MainsOf(path))
+    if (workspace_.IsOpen(main)) schedule_.Due(main, when);
 }
 
 void Server::DoDueWork() {
   // A document that an open main source now includes is no main source of its own.
-  std::vector<std::string> stale;
-  for (const auto& entry : results_)
-    if (!workspace_.IsOpen(entry.first) || MainOf(entry.first) != entry.first) stale.push_back(entry.first);
-  for (const std::string& main : stale) {
-    std::set<std::string> touched;
-    for (const auto& entry : results_[main].by_path) touched.insert(entry.first);
-    results_.erase(main);
-    for (const std::string& file : touched) Publish(file);
-  }
-  auto next = due_.end();
-  for (auto entry = due_.begin(); entry != due_.end(); ++entry)
-    if (entry->second <= Clock::now() && (next == due_.end() || entry->second < next->second)) next = entry;
-  if (next == due_.end()) return;
-  const std::string main = next->first;
-  due_.erase(next);
-  if (!workspace_.IsOpen(main) || MainOf(main) != main) return;
-
-  AssemblyResult run = assembler_.Run(workspace_, main, time_limit_ms_);
-  RunResult result;
-  result.addresses = std::move(run.addresses);
-  result.by_path[main];  // the main source's list is published even when empty
-  for (AssemblerDiagnostic& diagnostic : run.diagnostics) result.by_path[diagnostic.path].push_back(diagnostic);
-  std::set<std::string> touched;
-  for (const auto& entry : results_[main].by_path) touched.insert(entry.first);
-  for (const auto& entry : result.by_path) touched.insert(entry.first);
-  results_[main] = std::move(result);
-  for (const std::string& file : touched) Publish(file);
+  for (const std::string& main : schedule_.StoredMains())
+    if (!workspace_.IsOpen(main) || !views_.IsMain(main))
+      for (const std::string& file : schedule_.Forget(main)) Publish(file);
+  const std::string main = schedule_.TakeDue();
+  if (main.empty() || !workspace_.IsOpen(main) || !views_.IsMain(main)) return;
+  AssemblyResult run = Assemble(workspace_, main);
+  // The program's view is built only when a diagnostic must be moved.
+  if (NeedsOuterPlaces(run.diagnostics, workspace_)) AddOuterPlaces(run.diagnostics, *views_.ViewOf(main), workspace_);
+  StoredRun stored;
+  stored.addresses = std::move(run.addresses);
+  for (AssemblerDiagnostic& diagnostic : run.diagnostics)
+    stored.by_path[diagnostic.path].push_back(std::move(diagnostic));
+  for (const std::string& file : schedule_.Store(main, std::move(stored))) Publish(file);
 }
 
 void Server::Publish(const std::string& path) {
-  Json diagnostics = Json::array();
-  std::shared_ptr<const std::string> text;
+  // Each file's text and line index once for the whole publication.
+  struct Indexed {
+    std::shared_ptr<const std::string> text;
+    std::unique_ptr<LineIndex> lines;
+  };
+  std::map<std::string, Indexed> indexed;
   auto range_at = [&](const std::string& file, int line, const std::string& message) {
     if (line <= 0) return Range{};
-    std::shared_ptr<const std::string> own = file == path ? text : workspace_.Read(file, kReadLimit);
-    if (!own) return Range{{line - 1, 0}, {line - 1, 0}};
-    LineIndex index(*own);
-    return DiagnosticRange(index, line, message);
-  };
-  text = workspace_.Read(path, kReadLimit);
-  for (const auto& run : results_) {
-    auto found = run.second.by_path.find(path);
-    if (found == run.second.by_path.end()) continue;
-    for (const AssemblerDiagnostic& diagnostic : found->second) {
-      Json entry = {{"range", RangeJson(range_at(path, diagnostic.line, diagnostic.message))},
-                    {"severity", diagnostic.warning ? kSeverityWarning : kSeverityError},
-                    {"source", texts::kDiagnosticSource},
-                    {"message", diagnostic.message}};
-      if (diagnostic.number > 0) entry["code"] = diagnostic.number;
-      Json related = Json::array();
-      for (const DiagnosticNote& note : diagnostic.notes) {
-        Location location{note.path, range_at(note.path, note.line, note.message)};
-        related.push_back({{"location", LocationJson(location)}, {"message", note.message}});
-      }
-      if (!related.empty()) entry["relatedInformation"] = related;
-      diagnostics.push_back(entry);
+    Indexed& entry = indexed[file];
+    if (!entry.lines) {
+      entry.text = workspace_.Read(file, kReadLimit);
+      if (!entry.text) entry.text = std::make_shared<const std::string>();
+      entry.lines = std::make_unique<LineIndex>(*entry.text);
     }
+    if (line > entry.lines->LineCount()) return Range{{line - 1, 0}, {line - 1, 0}};
+    return DiagnosticRange(*entry.lines, line, message);
+  };
+  // Written as text: a list of many thousand warnings is no tree of values.
+  std::string params = "{\"uri\":" + QuotedJson(UriFromPath(path));
+  if (workspace_.Version(path) >= 0) params += ",\"version\":" + std::to_string(workspace_.Version(path));
+  params += ",\"diagnostics\":[";
+  bool first = true;
+  for (const AssemblerDiagnostic* diagnostic : schedule_.DiagnosticsOf(path)) {
+    params += first ? "{" : ",{";
+    first = false;
+    params += "\"range\":" + RangeJson(range_at(path, diagnostic->line, diagnostic->message)) +
+              ",\"severity\":" + std::to_string(diagnostic->warning ? kSeverityWarning : kSeverityError) +
+              ",\"source\":" + QuotedJson(texts::kDiagnosticSource) + ",\"message\":" + QuotedJson(diagnostic->message);
+    if (diagnostic->number > 0) params += ",\"code\":" + std::to_string(diagnostic->number);
+    if (!diagnostic->notes.empty()) {
+      params += ",\"relatedInformation\":[";
+      for (std::size_t i = 0; i < diagnostic->notes.size(); ++i) {
+        const DiagnosticNote& note = diagnostic->notes[i];
+        Location location{note.path, range_at(note.path, note.line, note.message)};
+        params += std::string(i ? "," : "") + "{\"location\":" + LocationJson(location) +
+                  ",\"message\":" + QuotedJson(note.message) + "}";
+      }
+      params += "]";
+    }
+    params += "}";
   }
-  SendNotification("textDocument/publishDiagnostics", {{"uri", UriFromPath(path)}, {"diagnostics", diagnostics}});
+  params += "]}";
+  send_("{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/publishDiagnostics\",\"params\":", params, "}");
 }
 
-Json Server::DefinitionRequest(const Json& params) {
+std::string Server::DefinitionRequest(const Json& params) {
   const std::string path = PathOf(params);
-  Json result = Json::array();
-  for (const Location& location : Definition(*ViewFor(path), path, PositionOf(params)))
-    result.push_back(LocationJson(location));
-  return result;
+  std::vector<Location> found;
+  for (const std::string& main : views_.MainsOf(path))
+    MergeInto(found, Definition(*views_.ViewOf(main), path, PositionOf(params)));
+  return LocationsJson(found);
 }
 
-Json Server::ReferencesRequest(const Json& params) {
+std::string Server::ReferencesRequest(const Json& params) {
   const std::string path = PathOf(params);
   bool with_definitions = true;
   if (params.contains("context") && params["context"].contains("includeDeclaration"))
     with_definitions = params["context"]["includeDeclaration"].is_boolean() &&
                        params["context"]["includeDeclaration"].get<bool>();
-  Json result = Json::array();
-  for (const Location& location : References(*ViewFor(path), path, PositionOf(params), with_definitions))
-    result.push_back(LocationJson(location));
-  return result;
+  std::vector<Location> found;
+  for (const std::string& main : views_.MainsOf(path))
+    MergeInto(found, References(*views_.ViewOf(main), path, PositionOf(params), with_definitions));
+  return LocationsJson(found);
 }
 
-Json Server::HighlightRequest(const Json& params) {
+std::string Server::HighlightRequest(const Json& params) {
   const std::string path = PathOf(params);
-  Json result = Json::array();
-  for (const Highlight& highlight : DocumentHighlight(*ViewFor(path), path, PositionOf(params)))
-    result.push_back({{"range", RangeJson(highlight.range)}, {"kind", highlight.write ? kHighlightWrite : kHighlightRead}});
-  return result;
+  std::vector<Highlight> found;
+  for (const std::string& main : views_.MainsOf(path))
+    MergeInto(found, DocumentHighlight(*views_.ViewOf(main), path, PositionOf(params)));
+  return HighlightsJson(found);
 }
 
-Json Server::SymbolsRequest(const Json& params) {
+std::string Server::SymbolsRequest(const Json& params) {
   const std::string path = PathOf(params);
-  Json result = Json::array();
-  for (const OutlineSymbol& symbol : DocumentSymbols(*ViewFor(path), path)) result.push_back(SymbolJson(symbol));
-  return result;
+  return OutlineJson(DocumentSymbols(*views_.ViewOf(views_.MainsOf(path).front()), path));
 }
 
-Json Server::HoverRequest(const Json& params) {
+std::string Server::HoverRequest(const Json& params) {
   const std::string path = PathOf(params);
-  const std::string main = MainOf(path);
-  static const AddressTable kNone;
-  auto run = results_.find(main);
-  HoverAnswer answer = Hover(*ViewFor(path), path, PositionOf(params),
-                             run == results_.end() ? kNone : run->second.addresses, workspace_.Root());
-  if (!answer.found) return nullptr;
-  return Json{{"contents", {{"kind", "markdown"}, {"value", answer.markdown}}}, {"range", RangeJson(answer.range)}};
-}
-
-Json Server::CompletionRequest(const Json& params) {
-  const std::string path = PathOf(params);
-  Json items = Json::array();
-  for (const CompletionItem& item : Completion(*ViewFor(path), path, PositionOf(params)))
-    items.push_back({{"label", item.label}, {"kind", item.kind}, {"detail", item.detail}});
-  return Json{{"isIncomplete", false}, {"items", items}};
-}
-
-Json Server::SignatureRequest(const Json& params) {
-  const std::string path = PathOf(params);
-  SignatureAnswer answer = SignatureHelp(*ViewFor(path), path, PositionOf(params));
-  if (!answer.found) return nullptr;
-  Json parameters = Json::array();
-  std::size_t from = answer.label.find(' ');
-  for (const std::string& parameter : answer.parameters) {
-    std::size_t at = answer.label.find(parameter, from);
-    parameters.push_back({{"label", {at, at + parameter.size()}}});
-    from = at + parameter.size();
+  for (const std::string& main : views_.MainsOf(path)) {
+    HoverAnswer answer = Hover(*views_.ViewOf(main), path, PositionOf(params), schedule_.AddressesOf(main),
+                               workspace_.Root());
+    if (answer.found)
+      return "{\"contents\":{\"kind\":\"markdown\",\"value\":" + QuotedJson(answer.markdown) +
+             "},\"range\":" + RangeJson(answer.range) + "}";
   }
-  Json signature = {{"label", answer.label}, {"documentation", answer.documentation}, {"parameters", parameters}};
-  return Json{{"signatures", {signature}}, {"activeSignature", 0}, {"activeParameter", answer.active_parameter}};
+  return "null";
 }
 
-Json Server::RenameRequest(const Json& params) {
+std::string Server::CompletionRequest(const Json& params) {
+  const std::string path = PathOf(params);
+  CompletionAnswer merged;
+  for (const std::string& main : views_.MainsOf(path)) {
+    CompletionAnswer answer = Completion(*views_.ViewOf(main), path, PositionOf(params));
+    merged.incomplete = merged.incomplete || answer.incomplete;
+    for (CompletionItem& item : answer.items) {
+      bool seen = std::any_of(merged.items.begin(), merged.items.end(),
+                              [&](const CompletionItem& other) { return other.label == item.label; });
+      if (!seen) merged.items.push_back(std::move(item));
+    }
+  }
+  if (merged.items.size() > kCompletionLimit) {
+    merged.items.resize(kCompletionLimit);
+    merged.incomplete = true;
+  }
+  return CompletionJson(merged);
+}
+
+std::string Server::SignatureRequest(const Json& params) {
+  const std::string path = PathOf(params);
+  for (const std::string& main : views_.MainsOf(path)) {
+    SignatureAnswer answer = SignatureHelp(*views_.ViewOf(main), path, PositionOf(params));
+    if (!answer.found) continue;
+    Json parameters = Json::array();
+    for (const auto& span : answer.parameter_spans) parameters.push_back({{"label", {span.first, span.second}}});
+    Json signature = {{"label", answer.label}, {"documentation", answer.documentation}, {"parameters", parameters}};
+    return Dump(Json{{"signatures", {signature}}, {"activeSignature", 0}, {"activeParameter", answer.active_parameter}});
+  }
+  return "null";
+}
+
+std::string Server::RenameRequest(const Json& params) {
   const std::string path = PathOf(params);
   if (!params.at("newName").is_string()) throw BadParams{};
-  RenameAnswer answer = Rename(*ViewFor(path), path, PositionOf(params), params["newName"].get<std::string>());
-  if (!answer.ok) throw Declined{answer.refusal};
-  Json changes = Json::object();
-  for (const auto& entry : answer.edits) {
-    Json edits = Json::array();
-    for (const TextEdit& edit : entry.second) edits.push_back({{"range", RangeJson(edit.range)}, {"newText", edit.new_text}});
-    changes[UriFromPath(entry.first)] = edits;
+  std::map<std::string, std::vector<TextEdit>> edits;
+  std::string refusal;
+  bool any = false;
+  for (const std::string& main : views_.MainsOf(path)) {
+    RenameAnswer answer = Rename(*views_.ViewOf(main), path, PositionOf(params), params["newName"].get<std::string>());
+    // A program that does not define the name has nothing to rename; one
+    // where the new name would clash refuses for all.
+    if (!answer.ok && answer.refusal != texts::kRenameNotASymbol) throw Declined{answer.refusal};
+    if (!answer.ok) refusal = answer.refusal;
+    any = any || answer.ok;
+    for (const auto& entry : answer.edits) MergeInto(edits[entry.first], entry.second);
   }
-  return Json{{"changes", changes}};
+  if (!any) throw Declined{refusal};
+  Json changes = Json::object();
+  for (const auto& entry : edits) {
+    Json list = Json::array();
+    for (const TextEdit& edit : entry.second)
+      list.push_back({{"range", Json::parse(RangeJson(edit.range))}, {"newText", edit.new_text}});
+    changes[UriFromPath(entry.first)] = list;
+  }
+  return Dump(Json{{"changes", changes}});
 }
 
-Json Server::SemanticTokensRequest(const Json& params) {
+std::string Server::SemanticTokensRequest(const Json& params) {
   const std::string path = PathOf(params);
-  return Json{{"data", SemanticTokens(*ViewFor(path), path)}};
+  return SemanticTokensJson(SemanticTokens(*views_.ViewOf(views_.MainsOf(path).front()), path, overlapping_tokens_));
 }
 
 }  // namespace lsp

@@ -1,26 +1,26 @@
 // The protocol side of the language server: one dispatch table maps each
-// method to a function over plain values (answers.h), the documents and
-// the assemblies are kept here, and messages go out through one callback.
+// method to a function over plain values (answers.h). The programs' views
+// are kept in ProgramViews, the assemblies' times and results in
+// AssemblySchedule; messages go out through one callback.
 #pragma once
 
-#include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
-#include <memory>
-#include <set>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "answers.h"
 #include "assembly.h"
-#include "program_view.h"
+#include "assembly_schedule.h"
+#include "program_views.h"
 #include "workspace.h"
 
 namespace lsp {
 
 using Json = nlohmann::json;
-using Clock = std::chrono::steady_clock;
 
 /// JSON-RPC and protocol error codes.
 enum ErrorCode : int {
@@ -30,45 +30,59 @@ enum ErrorCode : int {
   kInvalidParamsCode = -32602,
   kInternalErrorCode = -32603,
   kServerNotInitializedCode = -32002,
+  kRequestCancelledCode = -32800,
   kRequestFailedCode = -32803,
 };
 
 class Server {
  public:
-  using Send = std::function<void(const std::string& body)>;
+  /// Writes one message whose body is the three pieces one after another
+  /// (a large result is passed as it stands, not copied into a message).
+  using Send = std::function<void(const std::string& head, const std::string& middle, const std::string& tail)>;
   explicit Server(Send send);
 
-  /// One message's body, as the reader framed it.
+  /// One message's body, as the reader framed it: checked and queued.
   void HandleMessage(const std::string& body);
   /// A framing fault: answered with an error that names no request.
   void HandleFramingError(int code, const std::string& message);
+  /// Carries out the queued messages in the order they came; a request
+  /// cancelled while it waited is answered with -32800.
+  void RunQueued();
+  bool HasQueued() const { return !queue_.empty(); }
 
   /// Milliseconds until an assembly is due (0: now), or -1 for none.
-  int MillisecondsUntilWork() const;
+  int MillisecondsUntilWork() const { return schedule_.MillisecondsUntilWork(); }
   /// Runs one due assembly and publishes what it found.
   void DoDueWork();
   bool Exited() const { return exited_; }
   /// The exit status the protocol asks for: 0 after shutdown, else 1.
   int ExitStatus() const { return shut_down_ ? 0 : 1; }
 
-  /// The view of the program that `path` belongs to (built on demand).
-  std::shared_ptr<const ProgramView> ViewFor(const std::string& path);
-
  private:
-  using Request = Json (Server::*)(const Json& params);
+  using Request = std::string (Server::*)(const Json& params);
   using Notification = void (Server::*)(const Json& params);
+  struct Queued {
+    bool has_id = false;
+    Json id;
+    std::string method;
+    Json params;
+    bool cancelled = false;
+  };
 
-  Json Initialize(const Json& params);
-  Json Shutdown(const Json& params);
-  Json DefinitionRequest(const Json& params);
-  Json ReferencesRequest(const Json& params);
-  Json HighlightRequest(const Json& params);
-  Json SymbolsRequest(const Json& params);
-  Json HoverRequest(const Json& params);
-  Json CompletionRequest(const Json& params);
-  Json SignatureRequest(const Json& params);
-  Json RenameRequest(const Json& params);
-  Json SemanticTokensRequest(const Json& params);
+  void Execute(Queued& message);
+  void Cancel(const Json& params);
+
+  std::string Initialize(const Json& params);
+  std::string Shutdown(const Json& params);
+  std::string DefinitionRequest(const Json& params);
+  std::string ReferencesRequest(const Json& params);
+  std::string HighlightRequest(const Json& params);
+  std::string SymbolsRequest(const Json& params);
+  std::string HoverRequest(const Json& params);
+  std::string CompletionRequest(const Json& params);
+  std::string SignatureRequest(const Json& params);
+  std::string RenameRequest(const Json& params);
+  std::string SemanticTokensRequest(const Json& params);
 
   void Initialized(const Json&) {}
   void Exit(const Json&) { exited_ = true; }
@@ -80,33 +94,24 @@ class Server {
 
   void ReadSettings(const Json& settings);
   void Schedule(const std::string& path, int delay_ms);
-  /// The open documents that are main sources: no other open one includes them.
-  std::string MainOf(const std::string& path);
   void Publish(const std::string& path);
-  void SendResult(const Json& id, const Json& result);
+  void SendResult(const Json& id, const std::string& result);
   void SendError(const Json& id, int code, const std::string& message);
   void SendNotification(const std::string& method, const Json& params);
 
   Send send_;
   Workspace workspace_;
-  Assembler assembler_;
+  ProgramViews views_{workspace_};
+  AssemblySchedule schedule_;
   std::map<std::string, Request> requests_;
   std::map<std::string, Notification> notifications_;
+  std::deque<Queued> queue_;
   bool initialized_ = false;
   bool shut_down_ = false;
   bool exited_ = false;
   bool root_given_ = false;
+  bool overlapping_tokens_ = false;
   int debounce_ms_ = 10;
-  int time_limit_ms_ = 10000;
-
-  std::map<std::string, Clock::time_point> due_;  // main sources waiting for an assembly
-  struct RunResult {
-    std::map<std::string, std::vector<AssemblerDiagnostic>> by_path;
-    AddressTable addresses;
-  };
-  std::map<std::string, RunResult> results_;  // by main source
-  std::map<std::string, std::shared_ptr<const ProgramView>> views_;
-  unsigned long views_generation_ = 0;
 };
 
 }  // namespace lsp

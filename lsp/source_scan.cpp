@@ -109,6 +109,7 @@ struct ProgramScan::State {
   std::unordered_set<std::string> main_labels;  // labels and constants of MAIN so far
   int includes = 0;
   std::size_t scanned = 0;
+  bool stopped = false;  // where the assembler ends the whole program
 };
 
 namespace {
@@ -253,7 +254,7 @@ void FileScanner::Run(State& s, Include include) {
     p += n;
     s.mode = Mode::kInitial;
   };
-  while (p < end) {
+  while (p < end && !s.stopped) {
     // Common to every state: blanks separate, a line end counts a line,
     // a word that runs into a NUL byte is refused with it.
     if (s.mode != Mode::kInitial) {
@@ -459,8 +460,9 @@ void ProgramScan::ScanFile(int file, int depth, const IncludeResolver& resolve) 
   state_->scanned += text.size();
   FileScanner scanner(*this, file, text);
   scanner.Run(*state_, [&](const std::string& name) {
-    if (depth >= kIncludeDepth || state_->includes >= kMaxIncludes || state_->scanned > kScanBudget)
-      return;
+    // One include deeper than the assembler allows ends its whole run (error 12).
+    if (depth >= kIncludeDepth) state_->stopped = true;
+    if (state_->stopped || state_->includes >= kMaxIncludes || state_->scanned > kScanBudget) return;
     ++state_->includes;
     int included = resolve(IncludeRequest{name, file});
     if (included >= 0) ScanFile(included, depth + 1, resolve);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "front/lexer.h"
+
 namespace lsp {
 
 enum class TokenKind : std::uint8_t {
@@ -76,8 +78,8 @@ class ProgramScan {
 
   std::vector<Token> tokens;
   std::vector<MacroSeen> macros;
-  /// The files by how deep they were included, for the includes' limit.
-  static constexpr int kIncludeDepth = 20;
+  /// Includes open inside each other at most: the assembler's own limit.
+  static constexpr int kIncludeDepth = ::kIncludeDepth;
 
   std::string TextOf(const Token& token) const {
     return Text(token.file).substr(token.offset, token.length);

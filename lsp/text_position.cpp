@@ -13,6 +13,12 @@ int Utf16Units(unsigned char lead) {
 
 }  // namespace
 
+int Utf16Length(const std::string& text) {
+  int units = 0;
+  for (char c : text) units += Utf16Units(static_cast<unsigned char>(c));
+  return units;
+}
+
 LineIndex::LineIndex(const std::string& text) : text_(text) {
   starts_.push_back(0);
   for (std::size_t i = 0; i < text.size(); ++i)

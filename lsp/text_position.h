@@ -27,11 +27,16 @@ struct Location {
   bool operator==(const Location& o) const { return path == o.path && range == o.range; }
 };
 
+/// The UTF-16 units of a UTF-8 text.
+int Utf16Length(const std::string& text);
+
 /// The byte offset at which each line starts; a line ends at a line feed.
 class LineIndex {
  public:
   explicit LineIndex(const std::string& text);
   int LineCount() const { return static_cast<int>(starts_.size()); }
+  /// The byte offset of a line's start (0 <= line < LineCount()).
+  std::size_t LineStart(int line) const { return starts_[static_cast<std::size_t>(line)]; }
   /// The line's text without its line end (and a carriage return before it);
   /// empty for a line outside the text.
   std::string Line(int line) const;

@@ -33,14 +33,37 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void Workspace::Open(const std::string& path, std::string text) {
-  if (!open_.count(path)) order_.push_back(path);
-  open_[path] = std::make_shared<const std::string>(std::move(text));
+void Workspace::SetIncludeFolders(std::vector<std::string> folders) {
+  if (folders == include_folders_) return;
+  include_folders_ = std::move(folders);
   ++generation_;
 }
 
+void Workspace::Open(const std::string& path, std::string text, long version) {
+  if (!open_.count(path)) {
+    order_.push_back(path);
+    ++open_set_changes_;
+  }
+  open_[path] = std::make_shared<const std::string>(std::move(text));
+  versions_[path] = version;
+  ++changes_[path];
+  ++generation_;
+}
+
+long Workspace::Version(const std::string& path) const {
+  auto found = versions_.find(path);
+  return found == versions_.end() ? -1 : found->second;
+}
+
+unsigned long Workspace::ChangesOf(const std::string& path) const {
+  auto found = changes_.find(path);
+  return found == changes_.end() ? 0 : found->second;
+}
+
 void Workspace::Close(const std::string& path) {
-  open_.erase(path);
+  if (open_.erase(path)) ++open_set_changes_;
+  versions_.erase(path);
+  ++changes_[path];
   order_.erase(std::remove(order_.begin(), order_.end(), path), order_.end());
   ++generation_;
 }

@@ -13,7 +13,9 @@ int main(int argc, char** argv) {
   // A batch run has no screen and never touches the terminal; neither does
   // a slip in a batch command line ("--run" not first), which must not
   // start the command loop or pass as the usage text's status 0.
-  if (tirrel::IsBatchCommandLine(argc, argv) || tirrel::HoldsBatchWord(argc, argv)) {
+  // "--labels FILE" with a code file and nothing else is the screen's.
+  if (tirrel::IsBatchCommandLine(argc, argv) ||
+      (tirrel::HoldsBatchWord(argc, argv) && !tirrel::IsScreenWithLabels(argc, argv))) {
     return tirrel::BatchMain(argc, argv);
   }
   auto console = tirrel::OpenStandardConsole();

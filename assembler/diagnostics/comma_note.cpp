@@ -21,6 +21,13 @@ bool SamePlace(const SourcePlace& a, const SourcePlace& b) {
   return a.file == b.file && a.line == b.line && a.count == b.count;
 }
 
+// The line with the comma of the statement at `statement`, or an unknown place.
+SourcePlace CommaOf(const SourcePlace& statement) {
+  for (const CommaOperand& operand : Recorded())
+    if (SamePlace(operand.statement, statement)) return operand.line;
+  return SourcePlace();
+}
+
 }  // namespace
 
 void ForgetCommaOperands() {
@@ -38,7 +45,11 @@ void SetCommaInSight(const SourcePlace& line) { in_sight = line; }
 
 SourcePlace CommaNoteFor(const DiagnosticPlace& here) {
   if (in_sight.Known() || !here.place.Known()) return in_sight;
-  for (const CommaOperand& operand : Recorded())
-    if (SamePlace(operand.statement, here.place)) return operand.line;
+  if (const SourcePlace line = CommaOf(here.place); line.Known()) return line;
+  // A comma in a macro call's parameter makes the error stand in the
+  // macro's body: the calls that brought the line in are looked at too,
+  // the innermost first.
+  for (int at = here.expansion; at >= 0; at = ExpansionAt(at).outer)
+    if (const SourcePlace line = CommaOf(ExpansionAt(at).call); line.Known()) return line;
   return SourcePlace();
 }

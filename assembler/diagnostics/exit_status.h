@@ -5,6 +5,7 @@
 
 enum ExitStatus : int {
   kExitUsage = 0,            ///< after the usage text, also for a slip on the command line
+  kExitUsageFailure = 64,    ///< after the usage text with -z: nothing was assembled
   kExitCompleteZero = 0,     ///< a complete run with -z
   kExitComplete = 1,         ///< a complete run ends with 1, not 0
   kExitScannerFailure = 2,   ///< the scanner's input machinery failed

@@ -3,11 +3,12 @@
 #include "diagnostics/global.h"
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "diagnostics/diagnostic_sink.h"
 #include "diagnostics/located.h"
 #include "diagnostics/message_numbers.h"
 #include "diagnostics/messages.h"
+#include "diagnostics/run_end.h"
 
 int verbose = 0;
 int warning = 0;
@@ -26,14 +27,18 @@ int ErrorExitStatus(int number) {
 }
 
 void verbose_error(int number, const char* text, long line) {
-  const std::string shown = verbose || located ? ErrorText(number, text, line) : std::string();
+  const DiagnosticSink sink = CurrentDiagnosticSink();
+  const std::string shown =
+      verbose || located || sink ? ErrorText(number, text, line) : std::string();
   if (verbose) {
-    std::printf(msg::kErrorHeader, number);
-    std::fputs(shown.c_str(), stdout);
+    std::fprintf(MessageOut(), msg::kErrorHeader, number);
+    std::fputs(shown.c_str(), MessageOut());
   }
   if (located) WriteLocated(msg::kLocatedError, number, shown);
-  // exit(), not _exit(): whatever was written so far must reach its file.
-  std::exit(ErrorExitStatus(number));
+  if (sink) sink(true, number, LocatedText(shown));
+  // The command line ends the process with exit(), not _exit(): whatever
+  // was written so far must reach its file.
+  EndRun(ErrorExitStatus(number));
 }
 
 void verbose_warn(int number, const char* text, long line) {
@@ -44,15 +49,16 @@ void verbose_warn_value(int number, const char* text, long line, long value) {
   if (!warning) return;
   const msg::Message* message = msg::FindWarning(number);
   std::string shown = message ? msg::FormatMessage(*message, text, line, value) : std::string();
+  if (const DiagnosticSink sink = CurrentDiagnosticSink()) sink(false, number, LocatedText(shown));
   if (located) {
     WriteLocated(msg::kLocatedWarning, number, shown);
     return;
   }
-  std::fprintf(stderr, msg::kWarningHeader, number);
-  std::fputs(shown.c_str(), stderr);
+  std::fprintf(MessageErr(), msg::kWarningHeader, number);
+  std::fputs(shown.c_str(), MessageErr());
 }
 
 void f_verbose(int number, const char* text, long line) {
   if (const msg::Message* message = msg::FindProgress(number))
-    std::fputs(msg::FormatMessage(*message, text, line).c_str(), stdout);
+    std::fputs(msg::FormatMessage(*message, text, line).c_str(), MessageOut());
 }

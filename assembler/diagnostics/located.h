@@ -10,4 +10,8 @@ extern int located;  // set by -e: every error, and every warning shown, gets it
 /// ("FILE: KIND N: TEXT", the main source, where no statement is behind
 /// it), the message's line breaks turned into blanks, then one note for
 /// every macro call that brought the line in, innermost first.
+/// The message as the located line shows it: its last line break ends the
+/// line, the others become blanks.
+std::string LocatedText(std::string message);
+
 void WriteLocated(const char* kind, int number, const std::string& message);

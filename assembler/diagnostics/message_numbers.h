@@ -38,6 +38,7 @@ enum WarningNumber : int {
   kWarningValueCut = 20,
   kWarningDistanceCut = 21,
   kWarningSignExtended = 22,
+  kWarningCommaOperand = 23,
 };
 
 enum ProgressNumber : int {

@@ -20,7 +20,7 @@ const char* const kUsage =
     "   [-e]          Messages with <file>:<line>: on standard error\n"
     "   [-w]          Show warnings\n"
     "   [-I <dir>]    Look for includes in <dir> too\n"
-    "   [-z]          Exit status 0 when the run is complete\n"
+    "   [-z]          Exit status 0 when the run is complete, 64 with this text\n"
     "\n";
 const char* const kMissingArguments = "Error: Missing arguments!";
 const char* const kUnknownOption = "Error: Unknown option!";
@@ -29,6 +29,7 @@ const char* const kCannotWrite = "Cannot write %s !\n";
 const char* const kIsTheInputFile = "Cannot write %s: it is the input file !\n";
 const char* const kIsTheCodeFile = "Cannot write %s: it is the code file !\n";
 const char* const kIsAnIncludedFile = "Cannot write %s: it is an included file !\n";
+const char* const kIsNoOutput = "Cannot write %s: it is not a file morwen writes !\n";
 const char* const kIllegalOption = "%s: illegal option -- %c\n";
 const char* const kOptionNeedsArgument = "%s: option requires an argument -- %c\n";
 const char* const kOutOfMemory = "Out of memory!\n";
@@ -95,6 +96,8 @@ const Message kWarnings[] = {
      "Line %li: Distance %li to label '%s' does not fit into 16 bits; the jump misses the label.\n"},
     {kWarningSignExtended, Args::kLineValueTextBitsSigned,
      "Line %li: Value %li of '%s' is stored as 0x%04lX and reads back as %li.\n"},
+    {kWarningCommaOperand, Args::kLineText,
+     "Line %li: '%s': operands are separated by blanks, not commas\n"},
 };
 
 const Message kProgress[] = {

@@ -16,6 +16,7 @@ extern const char* const kCannotWrite;       // "Cannot write %s !\n"
 extern const char* const kIsTheInputFile;    // "Cannot write %s: it is the input file !\n"
 extern const char* const kIsTheCodeFile;     // "Cannot write %s: it is the code file !\n"
 extern const char* const kIsAnIncludedFile;  // "Cannot write %s: it is an included file !\n"
+extern const char* const kIsNoOutput;        // "Cannot write %s: it is not a file morwen writes !\n"
 extern const char* const kIllegalOption;     // "%s: illegal option -- %c\n"
 extern const char* const kOptionNeedsArgument;  // "%s: option requires an argument -- %c\n"
 extern const char* const kOutOfMemory;       // "Out of memory!\n", always printed

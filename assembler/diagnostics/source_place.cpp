@@ -43,6 +43,10 @@ int AddExpansion(SourcePlace call, const char* macro, int outer) {
 
 const Expansion& ExpansionAt(int number) { return Expansions()[static_cast<std::size_t>(number)]; }
 
+void ForgetExpansions() { std::vector<Expansion>().swap(Expansions()); }
+
+int SourceFileCount() { return static_cast<int>(Files().size()); }
+
 DiagnosticPlace CurrentPlace() {
   if (scope_set) return scoped;
   DiagnosticPlace none;

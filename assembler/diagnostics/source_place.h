@@ -24,6 +24,8 @@ void KeepOnlyMainSource();
 int AddSourceFile(const std::string& name);
 /// The name of file `file` ("" for an index that names no file).
 const char* SourceFileName(int file);
+/// How many files have been read, the main source counted.
+int SourceFileCount();
 
 /// One macro call being expanded: where the call stands, the macro it
 /// calls, and the call that the calling macro was itself expanded for.
@@ -36,6 +38,8 @@ struct Expansion {
 /// Records a call; returns its number, the `outer` of the calls inside it.
 int AddExpansion(SourcePlace call, const char* macro, int outer);
 const Expansion& ExpansionAt(int number);
+/// Forgets every call recorded, for a new source.
+void ForgetExpansions();
 
 /// What a diagnostic names: a place (or none) and the innermost call that
 /// brought its line in (or -1).

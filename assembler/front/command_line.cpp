@@ -23,10 +23,35 @@ constexpr const char* kOptions = "+:hvl:d:ewzI:";
 constexpr const char* kOptions = ":hvl:d:ewzI:";
 #endif
 
+// With -z anywhere on the command line the usage text is a failure, so
+// that "morwen -z ... && tirrel ..." never goes on after a slip.
+bool usage_fails = false;
+
 [[noreturn]] void usage(const char* message) {
   if (message[0] != '\0') std::printf("\n%s\n\n", message);
   std::fputs(msg::kUsage, stdout);
-  std::exit(kExitUsage);
+  std::exit(usage_fails ? kExitUsageFailure : kExitUsage);
+}
+
+// The letters of options that take an argument: the rest of their word,
+// or the next word, is that argument and holds no option.
+bool TakesArgument(char letter) { return letter == 'l' || letter == 'd' || letter == 'I'; }
+
+// Whether -z stands anywhere, grouped with other letters or after the
+// file names too; an argument of -l, -d or -I is not looked into.
+bool AsksForZero(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    const char* word = argv[i];
+    if (word[0] != '-' || std::strcmp(word, "--") == 0) continue;
+    for (const char* letter = word + 1; *letter; ++letter) {
+      if (*letter == 'z') return true;
+      if (TakesArgument(*letter)) {
+        if (letter[1] == '\0') ++i;
+        break;
+      }
+    }
+  }
+  return false;
 }
 
 // getopt's diagnostic, named by the program's file name without directories.
@@ -41,6 +66,7 @@ void OptionDiagnostic(const char* argv0, int option) {
 
 CommandLine ReadCommandLine(int argc, char* argv[]) {
   CommandLine line;
+  usage_fails = AsksForZero(argc, argv);
   int option;
   while ((option = getopt(argc, argv, kOptions)) != -1) {
     switch (option) {

@@ -22,6 +22,7 @@ struct CommandLine {
 };
 
 /// Reads the options and the two file names; touches no file. Prints the
-/// usage text and ends the process with status 0 for -h, an unknown
-/// option, a missing option argument, or not exactly two file names.
+/// usage text and ends the process with status 0 (64 when -z stands
+/// anywhere on the command line) for -h, an unknown option, a missing
+/// option argument, or not exactly two file names.
 CommandLine ReadCommandLine(int argc, char* argv[]);

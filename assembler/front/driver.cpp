@@ -8,22 +8,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "output/ausgabe.h"
-#include "model/befehl.h"
-#include "model/block_kind.h"
 #include "front/command_line.h"
 #include "front/file_identity.h"
 #include "diagnostics/exit_status.h"
 #include "diagnostics/global.h"
 #include "front/include_search.h"
-#include "front/lexer.h"
-#include "output/listing.h"
 #include "diagnostics/located.h"
 #include "diagnostics/messages.h"
 #include "front/out_of_memory.h"
 #include "front/output_files.h"
-#include "translation/scanit.h"
-#include "diagnostics/source_place.h"
+#include "front/phases.h"
+#include "diagnostics/run_end.h"
 
 namespace {
 
@@ -36,11 +31,6 @@ FILE* OpenInput(const char* name) {
   FILE* input = OpenSource(name);
   if (!input || IsOpenFolder(input)) FileFailure(msg::kCannotOpen, name);
   return input;
-}
-
-// Everything written to the file so far has reached it, or the run fails.
-void CheckWritten(FILE* file, const char* name) {
-  if (std::fflush(file) != 0 || std::ferror(file)) FileFailure(msg::kCannotWrite, name);
 }
 
 // The output files of a run; a listing not asked for stays null.
@@ -84,38 +74,15 @@ Outputs CreateOutputs(const CommandLine& line) {
   return files;
 }
 
-void Progress(ProgressNumber number) {
-  if (verbose) f_verbose(number, "", 0);
-}
-
-// The first listing of a file; the file stays open for the second one.
-void WriteFirstListing(FILE* file, const char* name, ProgressNumber progress, ListingMode mode) {
-  Progress(progress);
-  ShowMakros(file, mode);
-  CheckWritten(file, name);
-}
-
-// The second listing replaces the first: it is written from the start of
-// the file over the first one and the file is cut to its length, so the
-// file holds exactly what a freshly created one would. Creating the file
-// anew instead would make some file systems (ext4) write the first listing
-// out to the disk at once, because the file was emptied when it was opened,
-// and emptying it would make them release and allocate all its pages again;
-// for a big program either took a large share of the run. A file without
-// positions (a pipe, a terminal) is written on, and only a regular file is
-// cut (a device such as /dev/null cannot be).
-void ReplaceListing(FILE* file, const char* name, ProgressNumber progress, ListingMode mode) {
-  Progress(progress);
-  const bool seekable = std::fseek(file, 0, SEEK_SET) == 0;
-  ShowMakros(file, mode);
-  CheckWritten(file, name);
-  if (seekable && !CutOutputAtPosition(file)) FileFailure(msg::kCannotWrite, name);
-}
-
-void WriteCode(FILE* code, const char* name) {
-  Progress(kProgressCode);
-  if (!File_Output(code, 0)) FileFailure(msg::kCannotWrite, name);
-  CheckWritten(code, name);
+PhaseOutputs NamedOutputs(const Outputs& files, const CommandLine& line) {
+  PhaseOutputs outputs;
+  outputs.dump = files.dump;
+  outputs.dump_name = line.dump_name;
+  outputs.labels = files.labels;
+  outputs.label_name = line.label_name;
+  outputs.code = files.code;
+  outputs.code_name = line.output_name;
+  return outputs;
 }
 
 }  // namespace
@@ -133,33 +100,17 @@ void MorwenMain(int argc, char* argv[]) {
   const Outputs files = CreateOutputs(line);
   InstallOutOfMemoryHandler();
 
-  Progress(kProgressDefiningInstructions);
-  DefineCommands();
+  try {
+    RunPhases(input, line.input_name, NamedOutputs(files, line));
+    // Closed and moved into place before the run says it finished: a
+    // failure may show only now.
+    CommitOutputs();
+  } catch (const RunEnded& ended) {
+    // exit(), not _exit(): whatever was written so far must reach its file.
+    std::exit(ended.status);
+  }
 
-  SetMainSourceName(line.input_name);
-  yyin = input;
-  Progress(kProgressLexerWorking);
-  yylex();
-  SourceIsRead();
-  Progress(kProgressLexerDone);
-
-  if (files.dump) WriteFirstListing(files.dump, line.dump_name, kProgressFirstDump, kListDump);
-  if (files.labels)
-    WriteFirstListing(files.labels, line.label_name, kProgressFirstLabels, kListLabels);
-
-  Progress(kProgressTranslating);
-  TranslateMakro(kMainName, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                 nullptr);
-  WriteCode(files.code, line.output_name);
-
-  // The listings of the translated program replace the first ones.
-  if (files.dump) ReplaceListing(files.dump, line.dump_name, kProgressDump, kListDump);
-  if (files.labels) ReplaceListing(files.labels, line.label_name, kProgressLabels, kListLabels);
-  // Closed and moved into place before the run says it finished: a failure
-  // may show only now.
-  CommitOutputs();
-
-  Progress(kProgressFinished);
+  if (verbose) f_verbose(kProgressFinished, "", 0);
   if (input != stdin) std::fclose(input);
   // Every output is written and every file closed. Releasing the program
   // model node by node would take a large share of the run for a big

@@ -40,6 +40,8 @@ std::FILE* OpenSource(const char* path) { return source_opener(path); }
 
 void AddIncludeDirectory(const char* directory) { Directories().push_back(directory); }
 
+void ForgetIncludeDirectories() { Directories().clear(); }
+
 std::FILE* OpenInclude(const char* name, const char* including_file, std::string* opened) {
   if (std::FILE* file = TryOpen(name, opened)) return file;
   if (name[0] == '/') return nullptr;  // a full path names one file only

@@ -14,6 +14,8 @@ std::FILE* OpenSource(const char* path);
 
 /// Adds a directory to look for includes in, after those added before.
 void AddIncludeDirectory(const char* directory);
+/// Forgets every directory added.
+void ForgetIncludeDirectories();
 
 /// Opens `name` for reading: as written, relative to the working directory;
 /// else in the directory of `including_file`; else in each added directory

@@ -214,6 +214,8 @@ void StoreOperand(const char* text) {
     comma_now = ScanPlace();
     RecordCommaOperand(statement_place, comma_now);
     SetCommaInSight(comma_now);
+    // Also when no error follows: "ADD R1,R2 R3 R4" is a whole instruction.
+    if (warning) verbose_warn(kWarningCommaOperand, text, comma_now.count);
   }
   StoreArgument(text);
 }

@@ -12,6 +12,8 @@ constexpr int kIncludeBufferSize = 16384;
 
 extern FILE* yyin;
 int yylex();
+/// Closes the includes an ended run left open and resets the scanner.
+void ResetScanner();
 int yywrap();
 
 // Scanner state shared by the rules and the building steps.

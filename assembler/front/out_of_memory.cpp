@@ -8,6 +8,7 @@
 
 #include "front/output_files.h"
 #include "diagnostics/messages.h"
+#include "diagnostics/run_end.h"
 
 namespace {
 
@@ -36,6 +37,10 @@ void InstallOutOfMemoryHandler() {
 // Nothing here allocates: the words buffered for the code file are dropped
 // with the process.
 void OutOfMemory() {
+  if (OutOfMemoryEndsRun()) {
+    std::fputs(msg::kOutOfMemory, MessageErr());
+    EndRun(kExitOutOfMemory);
+  }
   AbandonOutputs();
   ssize_t ignored = write(STDERR_FILENO, msg::kOutOfMemory, std::strlen(msg::kOutOfMemory));
   (void)ignored;

@@ -8,5 +8,5 @@
 /// From now on a failed allocation ends the process through OutOfMemory.
 void InstallOutOfMemoryHandler();
 /// Leaves the outputs as after any error (the code file empty), prints the
-/// message and ends the process.
+/// message and ends the process; in the library, ends only the assembly.
 [[noreturn]] void OutOfMemory();

@@ -1,14 +1,26 @@
-// Outputs held back until the whole source has been read. An output over a
-// file that exists is held in memory and written over that file: the file
-// keeps its other names, its owner and its permissions, and no file is
-// created or removed (on some file systems, ext4 among them, a new file
-// and a removed one cost more than a short run). Past its room in memory it
-// goes on over its file directly, once the source has been read, or else
-// under a temporary name. An output with no file yet is written under a
-// temporary name and moved onto its name at the end. A failed run leaves
-// what an error has always left: the code file empty and each listing as
-// far as it was written; a refused run changes no file at all. Only the
-// temporary files are removed when a signal ends the run.
+// Outputs held back until the whole source has been read. Each output is
+// in one of the states of OutputState, and each change of state is one
+// function below:
+//
+//   Open          absent   -> direct (a device or a pipe, written as it comes)
+//                          -> held   (over an existing file, in memory)
+//                          -> staged (under a temporary name beside its target)
+//   SpillInPlace  held     -> in place (past its room, once the source is read:
+//                                       written over its file directly)
+//   Close         in place -> absent (cut at its length); the others' streams closed
+//   Place         held, staged -> absent (written or moved onto its target)
+//   Abandon       any      -> absent (what a failed run leaves)
+//   DropTemporary staged   -> absent (a refused run, a signal)
+//
+// An output over a file that exists is written over that file, in place:
+// the file keeps its other names, its owner and its permissions, and no
+// file is created or removed (on some file systems, ext4 among them, a new
+// file and a removed one cost more than a short run). An output with no
+// file yet is written under a temporary name and moved onto its name at
+// the end. A failed run leaves what an error has always left: the code
+// file empty and each listing as far as it was written; a refused run
+// changes no file at all. Only the temporary files are removed when a
+// signal ends the run.
 #include "front/output_files.h"
 
 #include <fcntl.h>
@@ -26,6 +38,7 @@
 #include "diagnostics/messages.h"
 #include "front/file_identity.h"
 #include "front/held_stream.h"
+#include "front/output_kinds.h"
 
 namespace {
 
@@ -36,18 +49,24 @@ constexpr OutputRole kInOrder[kRoles] = {OutputRole::kDump, OutputRole::kLabels,
 constexpr char kTemporaryEnd[] = ".XXXXXX";
 // What an output over an existing file may hold in memory: a short run's
 // outputs are far smaller, and a bigger one takes the time of its size
-// anyway and goes on in a file (SpillHeldOutput).
+// anyway and goes on over its file (SpillInPlace).
 constexpr std::size_t kHeldRoom = std::size_t{256} << 10;
+
+enum class OutputState {
+  kAbsent,   // not asked for, or ended
+  kDirect,   // a device or a pipe: written as it comes
+  kHeld,     // over an existing file, its bytes in memory
+  kInPlace,  // over an existing file, past its room: written over the file itself
+  kStaged,   // under `temporary`, to be moved onto `target`
+};
 
 // Fixed room for the paths, so that nothing needs memory once the outputs
 // exist: a run that has run out of memory still leaves its files in order.
 struct Output {
+  OutputState state = OutputState::kAbsent;
   const char* name = nullptr;
   std::FILE* stream = nullptr;
-  bool staged = false;   // written under `temporary`, to be moved onto `target`
   bool existed = false;  // the target was a regular file before the run
-  bool held = false;     // written through `bytes`, in memory until it spills
-  bool in_place = false;  // spilled onto the target itself
   dev_t device = 0;
   ino_t inode = 0;
   mode_t mode = 0;       // the target's permissions
@@ -57,7 +76,7 @@ struct Output {
 };
 
 Output outputs[kRoles];
-bool ended = false;  // committed, abandoned or discarded
+bool ended = false;  // committed, abandoned or refused
 bool source_read = false;  // outputs may be written over their files
 bool hooks_installed = false;
 
@@ -68,26 +87,7 @@ Output& Of(OutputRole role) { return outputs[static_cast<int>(role)]; }
   std::exit(kExitFileFailure);
 }
 
-void RemoveTemporaries() {
-  for (Output& out : outputs)
-    if (out.staged) unlink(out.temporary);
-}
-
-// A signal ends the run as it would have; only the temporary files go.
-extern "C" void OnSignal(int number) {
-  RemoveTemporaries();
-  signal(number, SIG_DFL);
-  raise(number);
-}
-
-void AtExit() { AbandonOutputs(); }
-
-void InstallHooks() {
-  if (hooks_installed) return;
-  hooks_installed = true;
-  std::atexit(AtExit);
-  for (int number : {SIGINT, SIGTERM, SIGHUP}) signal(number, OnSignal);
-}
+// ---- Helpers of the transitions ---------------------------------------------
 
 bool CopyPath(char* room, const std::string& path) {
   if (path.size() >= PATH_MAX) return false;
@@ -123,49 +123,8 @@ void ResolveTarget(Output& out) {
   out.mode = TargetMode(exists ? &status : nullptr);
 }
 
-// The temporary file with the target's permissions, or -1.
-int CreateTemporary(Output& out) {
-  const int descriptor = mkstemp(out.temporary);
-  if (descriptor < 0) return -1;
-  out.staged = true;
-  if (fchmod(descriptor, out.mode) != 0) {
-    close(descriptor);
-    return -1;
-  }
-  return descriptor;
-}
-
 // The target opened for writing over, created again if it went away.
 int OpenTargetToWriteOver(const Output& out) { return open(out.target, O_WRONLY | O_CREAT, out.mode); }
-
-// Where a held output goes on when it outgrows its room: over its file once
-// the source has been read, else to a temporary file.
-extern "C" int SpillHeldOutput(void* output) {
-  Output& out = *static_cast<Output*>(output);
-  if (!source_read) return CreateTemporary(out);
-  const int descriptor = OpenTargetToWriteOver(out);
-  out.in_place = descriptor >= 0;
-  return descriptor;
-}
-
-void Stage(Output& out) {
-  const int descriptor = CreateTemporary(out);
-  if (descriptor < 0 || !(out.stream = fdopen(descriptor, "w"))) {
-    if (descriptor >= 0) close(descriptor);
-    Fail(msg::kCannotOpen, out.name);
-  }
-}
-
-// Holds an output over an existing file in memory; false where it cannot.
-bool Hold(Output& out) {
-  if (!out.existed) return false;
-  out.bytes = HeldBytes();
-  out.bytes.spill = SpillHeldOutput;
-  out.bytes.context = &out;
-  out.stream = OpenHeldStream(&out.bytes, kHeldRoom);
-  out.held = out.stream != nullptr;
-  return out.held;
-}
 
 // Cuts a file written from its start at `length`, when it is longer.
 bool CutAt(int descriptor, std::size_t length) {
@@ -202,18 +161,15 @@ void WriteHeldOverTargetPlainly(const Output& out) {
   close(descriptor);
 }
 
-// A held output that spilled is written through a descriptor; over its own
-// file it is cut at its length.
-bool CloseSpilled(const Output& out) {
+// An output written over its own file is cut at its length and closed.
+bool CloseInPlace(const Output& out) {
   const int descriptor = out.bytes.descriptor;
-  const bool cut = !out.in_place || CutAt(descriptor, out.bytes.length);
+  const bool cut = CutAt(descriptor, out.bytes.length);
   return close(descriptor) == 0 && cut;
 }
 
-// The code file of a failed run exists and is empty; the words written so
-// far go with the temporary file.
-void LeaveEmptyCodeFile(Output& out) {
-  if (out.staged) unlink(out.temporary);
+// The code file of a failed run exists and is empty.
+void LeaveEmptyCodeFile(const Output& out) {
   const int descriptor = open(out.target, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (descriptor >= 0) close(descriptor);
 }
@@ -235,28 +191,176 @@ bool MoveIntoPlace(const Output& out) {
   return std::rename(out.temporary, out.target) == 0;
 }
 
+// Closes the output's stream; false when not all of it was written.
+bool CloseStream(Output& out) {
+  if (!out.stream) return true;
+  std::FILE* stream = out.stream;
+  out.stream = nullptr;
+  const bool written = std::fflush(stream) == 0 && !std::ferror(stream);
+  return std::fclose(stream) == 0 && written;
+}
+
+// Back to no output; a held output's room is given back.
+void Forget(Output& out) {
+  if (out.state == OutputState::kHeld || out.state == OutputState::kInPlace)
+    ReleaseHeldBytes(&out.bytes);
+  out.state = OutputState::kAbsent;
+}
+
+// ---- The transitions --------------------------------------------------------
+
+// absent -> direct: a device or a pipe is written as it comes; a folder
+// cannot be opened.
+void OpenDirect(Output& out) {
+  out.stream = std::fopen(out.name, "w");
+  if (!out.stream) Fail(msg::kCannotOpen, out.name);
+  out.state = OutputState::kDirect;
+}
+
+// absent -> staged: the temporary file with the target's permissions.
+bool OpenStaged(Output& out) {
+  const int descriptor = mkstemp(out.temporary);
+  if (descriptor < 0) return false;
+  out.state = OutputState::kStaged;
+  if (fchmod(descriptor, out.mode) != 0 || !(out.stream = fdopen(descriptor, "w"))) {
+    close(descriptor);
+    return false;
+  }
+  return true;
+}
+
+extern "C" int SpillInPlace(void* output);
+
+// absent -> held, over an existing file; false where it cannot be held.
+bool OpenHeld(Output& out) {
+  out.bytes = HeldBytes();
+  out.bytes.spill = SpillInPlace;
+  out.bytes.context = &out;
+  out.stream = OpenHeldStream(&out.bytes, kHeldRoom);
+  if (!out.stream) return false;
+  out.state = OutputState::kHeld;
+  return true;
+}
+
+// held -> in place: an output past its room goes on over its file, which
+// it may only once the whole source has been read (before that no output
+// is written, so this refusal is a guard); -1 fails the write.
+extern "C" int SpillInPlace(void* output) {
+  Output& out = *static_cast<Output*>(output);
+  if (!source_read) return -1;
+  const int descriptor = OpenTargetToWriteOver(out);
+  if (descriptor >= 0) out.state = OutputState::kInPlace;
+  return descriptor;
+}
+
+// staged -> absent, the temporary file removed.
+void DropTemporary(Output& out) {
+  if (out.state != OutputState::kStaged) return;
+  unlink(out.temporary);
+  out.state = OutputState::kAbsent;
+}
+
+// A refused run changes no file: the outputs created so far are dropped.
+[[noreturn]] void Refuse(const char* format, const char* name) {
+  ended = true;
+  for (Output& out : outputs) DropTemporary(out);
+  Fail(format, name);
+}
+
+// Its stream closed; in place -> absent, the file cut at the output's
+// length. False when not all of it was written.
+bool Close(Output& out) {
+  const bool written = CloseStream(out);
+  if (out.state != OutputState::kInPlace) return written;
+  const bool closed = CloseInPlace(out);
+  Forget(out);
+  return written && closed;
+}
+
+// held or staged -> absent, written onto its target once every output has
+// been closed; false when that fails.
+bool Place(Output& out) {
+  bool placed = true;
+  if (out.state == OutputState::kHeld) placed = WriteHeldOverTarget(out);
+  if (out.state == OutputState::kStaged) placed = MoveIntoPlace(out);
+  Forget(out);
+  return placed;
+}
+
+// any -> absent, as a failed run leaves it: the code file empty, a listing
+// as far as it was written. Nothing here allocates.
+void Abandon(Output& out, OutputRole role) {
+  // What the stream still buffers goes where the output is held.
+  if (out.stream && out.state != OutputState::kDirect) std::fflush(out.stream);
+  const bool code = role == OutputRole::kCode;
+  switch (out.state) {
+    case OutputState::kAbsent:
+    case OutputState::kDirect:
+      break;
+    case OutputState::kHeld:
+      if (code) LeaveEmptyCodeFile(out);
+      else WriteHeldOverTargetPlainly(out);
+      break;
+    case OutputState::kInPlace:
+      if (code) LeaveEmptyCodeFile(out);
+      else CloseInPlace(out);
+      break;
+    case OutputState::kStaged:
+      if (code) {
+        unlink(out.temporary);
+        LeaveEmptyCodeFile(out);
+      } else if (!MoveIntoPlace(out)) {
+        unlink(out.temporary);
+      }
+      break;
+  }
+  out.state = OutputState::kAbsent;
+}
+
+// ---- The hooks at the end of the process -----------------------------------
+
+// A signal ends the run as it would have; only the temporary files go.
+extern "C" void OnSignal(int number) {
+  for (Output& out : outputs) DropTemporary(out);
+  signal(number, SIG_DFL);
+  raise(number);
+}
+
+void AtExit() { AbandonOutputs(); }
+
+void InstallHooks() {
+  if (hooks_installed) return;
+  hooks_installed = true;
+  std::atexit(AtExit);
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) signal(number, OnSignal);
+}
+
 }  // namespace
 
 std::FILE* CreateOutput(OutputRole role, const char* name) {
   InstallHooks();
   Output& out = Of(role);
+  // A repeated role replaces the earlier output, which leaves no file.
+  DropTemporary(out);
   out = Output();
   out.name = name;
   struct stat status;
   if (stat(name, &status) == 0 && !S_ISREG(status.st_mode)) {
-    // A device or a pipe is written as it comes; a folder cannot be opened.
-    out.stream = std::fopen(name, "w");
-    if (!out.stream) Fail(msg::kCannotOpen, name);
+    OpenDirect(out);
     return out.stream;
   }
   ResolveTarget(out);
-  if (!Hold(out)) Stage(out);
-  return out.stream;
+  if (out.existed && !MayWriteOver(role, name)) Refuse(msg::kIsNoOutput, name);
+  if ((out.existed && OpenHeld(out)) || OpenStaged(out)) return out.stream;
+  DropTemporary(out);
+  Fail(msg::kCannotOpen, name);
 }
 
 bool CutOutputAtPosition(std::FILE* stream) {
-  for (Output& out : outputs)
-    if (out.held && out.stream == stream) return CutHeldStream(stream, &out.bytes);
+  for (Output& out : outputs) {
+    const bool held = out.state == OutputState::kHeld || out.state == OutputState::kInPlace;
+    if (held && out.stream == stream) return CutHeldStream(stream, &out.bytes);
+  }
   // A device such as /dev/null cannot be cut, and need not be.
   if (!IsOpenRegularFile(stream)) return true;
   const long end = std::ftell(stream);
@@ -271,33 +375,20 @@ void RefuseIncludedOutput(std::FILE* included) {
   for (OutputRole role : kInOrder) {
     const Output& out = Of(role);
     if (!out.existed || out.device != status.st_dev || out.inode != status.st_ino) continue;
-    ended = true;
-    RemoveTemporaries();
-    Fail(msg::kIsAnIncludedFile, out.name);
+    Refuse(msg::kIsAnIncludedFile, out.name);
   }
 }
 
 void CommitOutputs() {
+  // Every output is closed first, so that a write that fails shows before
+  // any output has replaced its file.
   for (OutputRole role : kInOrder) {
     Output& out = Of(role);
-    if (!out.stream) continue;
-    std::FILE* stream = out.stream;
-    out.stream = nullptr;
-    const bool written = std::fflush(stream) == 0 && !std::ferror(stream);
-    if (std::fclose(stream) != 0 || !written) Fail(msg::kCannotWrite, out.name);
-    if (out.held && !IsHeld(out.bytes) && !CloseSpilled(out)) Fail(msg::kCannotWrite, out.name);
+    if (!Close(out)) Fail(msg::kCannotWrite, out.name);
   }
   for (OutputRole role : kInOrder) {
     Output& out = Of(role);
-    if (out.staged) {
-      if (!MoveIntoPlace(out)) Fail(msg::kCannotWrite, out.name);
-      out.staged = false;
-    } else if (out.held && !out.in_place) {
-      if (!WriteHeldOverTarget(out)) Fail(msg::kCannotWrite, out.name);
-    }
-    if (out.held) ReleaseHeldBytes(&out.bytes);
-    out.held = false;
-    out.in_place = false;
+    if (!Place(out)) Fail(msg::kCannotWrite, out.name);
   }
   ended = true;
 }
@@ -307,20 +398,5 @@ void SourceIsRead() { source_read = true; }
 void AbandonOutputs() {
   if (ended) return;
   ended = true;
-  for (OutputRole role : kInOrder) {
-    Output& out = Of(role);
-    // What the stream still buffers goes where the output is held.
-    if (out.held && out.stream) std::fflush(out.stream);
-    if (role == OutputRole::kCode && (out.staged || out.held))
-      LeaveEmptyCodeFile(out);
-    else if (out.staged && !MoveIntoPlace(out))
-      unlink(out.temporary);
-    else if (out.in_place)
-      CloseSpilled(out);
-    else if (out.held && !out.staged)
-      WriteHeldOverTargetPlainly(out);
-    out.staged = false;
-    out.held = false;
-    out.in_place = false;
-  }
+  for (OutputRole role : kInOrder) Abandon(Of(role), role);
 }

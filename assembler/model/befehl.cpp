@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "dlx.h"
+#include "instruction_table.h"
 #include "model/name_index.h"
 
 Liste<Befehl> befehl_liste;
@@ -31,49 +32,30 @@ std::ostream& operator<<(std::ostream& out, const Befehl& befehl) {
 
 namespace {
 
-constexpr int kRegRs1 = kFieldRs1;
-constexpr int kRegRdImm = kFieldRdImmRs2;  // rd of the immediate form
-constexpr int kRegRs2 = kFieldRdImmRs2;    // rs2 of the register form
-constexpr int kRegRdReg = kFieldRdReg;
 constexpr int kImm16 = kFieldImmediate | kArgSize16 | kArgSigned;
 constexpr int kBranch16 = kImm16 | kArgRelative;  // distance to a jump target
 
-struct Row {
-  const char* name;
-  dlx::Word code;
-  int count;
-  int p0, p1, p2;
-};
+// The argument descriptor of an operand of the shared table: the register
+// field it fills, or a 16-bit value.
+constexpr int DescriptorOf(dlx::Form form, dlx::Operand operand) {
+  switch (operand) {
+    case dlx::Operand::kRd: return form == dlx::Form::kImmediate ? kFieldRdImmRs2 : kFieldRdReg;
+    case dlx::Operand::kRs:
+    case dlx::Operand::kRs1: return kFieldRs1;
+    case dlx::Operand::kRs2: return kFieldRdImmRs2;
+    case dlx::Operand::kImm: return kImm16;
+    case dlx::Operand::kTarget: return kBranch16;
+    case dlx::Operand::kNone: break;
+  }
+  return 0;
+}
 
-using dlx::immediate_form;
-using dlx::register_form;
-
-// In the order the rows are added; each goes in at index 0, so the list ends
-// up in the reverse order.
-const Row kRows[] = {
-    {"LW", immediate_form(dlx::kOpLw), 3, kRegRdImm, kRegRs1, kImm16},
-    {"SW", immediate_form(dlx::kOpSw), 3, kRegRdImm, kRegRs1, kImm16},
-    {"ADDI", immediate_form(dlx::kOpAddi), 3, kRegRdImm, kRegRs1, kImm16},
-    {"SLLI", register_form(dlx::kFnSlli, 0, 0, 0, dlx::kShiftByOne), 2, kRegRdReg, kRegRs1, 0},
-    {"SRLI", register_form(dlx::kFnSrli, 0, 0, 0, dlx::kShiftByOne), 2, kRegRdReg, kRegRs1, 0},
-    {"ADD", register_form(dlx::kFnAdd), 3, kRegRdReg, kRegRs1, kRegRs2},
-    {"SUB", register_form(dlx::kFnSub), 3, kRegRdReg, kRegRs1, kRegRs2},
-    {"AND", register_form(dlx::kFnAnd), 3, kRegRdReg, kRegRs1, kRegRs2},
-    {"OR", register_form(dlx::kFnOr), 3, kRegRdReg, kRegRs1, kRegRs2},
-    {"XOR", register_form(dlx::kFnXor), 3, kRegRdReg, kRegRs1, kRegRs2},
-    {"SGTI", immediate_form(dlx::kOpSgti), 3, kRegRdImm, kRegRs1, kImm16},
-    {"SEQI", immediate_form(dlx::kOpSeqi), 3, kRegRdImm, kRegRs1, kImm16},
-    {"SGEI", immediate_form(dlx::kOpSgei), 3, kRegRdImm, kRegRs1, kImm16},
-    {"SLTI", immediate_form(dlx::kOpSlti), 3, kRegRdImm, kRegRs1, kImm16},
-    {"SNEI", immediate_form(dlx::kOpSnei), 3, kRegRdImm, kRegRs1, kImm16},
-    {"SLEI", immediate_form(dlx::kOpSlei), 3, kRegRdImm, kRegRs1, kImm16},
-    {"BEQZ", immediate_form(dlx::kOpBeqz), 2, kRegRs1, kBranch16, 0},
-    {"BNEZ", immediate_form(dlx::kOpBnez), 2, kRegRs1, kBranch16, 0},
-    {"JR", immediate_form(dlx::kOpJr), 1, kRegRs1, 0, 0},
-    {"JALR", immediate_form(dlx::kOpJalr), 1, kRegRs1, 0, 0},
-    {"MOVE", immediate_form(dlx::kOpAddi), 2, kRegRdImm, kRegRs1, 0},  // ADDI with immediate 0
-    {"NOP", immediate_form(dlx::kOpAddi), 0, 0, 0, 0},                 // ADDI R0 R0 0
-};
+Befehl RowOf(const dlx::Instruction& row) {
+  int para[dlx::kMaxOperands];
+  for (int i = 0; i < dlx::kMaxOperands; ++i) para[i] = DescriptorOf(row.form, row.operands[i]);
+  return Befehl(row.mnemonic, dlx::BaseCode(row), dlx::OperandCount(row), para[0], para[1], para[2],
+                0, 0, 0, 0, 0);
+}
 
 // Mnemonics compare without regard to case, as far as a name field keeps
 // them, the way the C locale's strcasecmp does. Every statement looks one
@@ -127,9 +109,9 @@ void RebuildBefehlIndex() {
 }  // namespace
 
 int DefineCommands() {
-  for (const Row& row : kRows)
-    befehl_liste.Insert(Befehl(row.name, row.code, row.count, row.p0, row.p1, row.p2, 0, 0, 0, 0, 0),
-                        0);
+  // In the order of the shared table; each row goes in at index 0, so the
+  // list ends up in the reverse order.
+  for (const dlx::Instruction& row : dlx::kInstructions) befehl_liste.Insert(RowOf(row), 0);
   RebuildBefehlIndex();
   return 1;
 }

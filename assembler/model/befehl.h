@@ -64,7 +64,8 @@ class Befehl {
 /// The instruction table, filled once by DefineCommands.
 extern Liste<Befehl> befehl_liste;
 
-/// Inserts the 22 rows into befehl_liste, each at index 0; returns 1.
+/// Inserts the rows of the shared instruction table into befehl_liste, each
+/// at index 0; returns 1.
 int DefineCommands();
 
 /// The row of that mnemonic (any letter case) in befehl_liste, or null.

@@ -16,8 +16,8 @@ using record_store::kUnit;
 // The bytes of both stores are cut from chunks that grow with the model, so
 // a small source costs one small chunk and a large one few calls to the
 // allocator. Each chunk starts with a link to the one before, so that all
-// stay reachable (leak checkers see none of them as lost); none is ever
-// released.
+// stay reachable (leak checkers see none of them as lost); they are
+// released together, once no record or text is held any more.
 struct ChunkHead {
   ChunkHead* before;
 };
@@ -43,6 +43,15 @@ struct Chunks {
     next_byte = reinterpret_cast<char*>(head + 1);
     left = size - sizeof(ChunkHead);
     ++count;
+  }
+
+  void ReleaseAll() {
+    while (last) {
+      ChunkHead* before = last->before;
+      std::free(last);
+      last = before;
+    }
+    *this = Chunks();
   }
 
   char* Take(std::size_t size) {
@@ -135,4 +144,11 @@ void SharedRecord::Drop(std::uint32_t name) {
   const std::size_t units = UnitsOf(slot);
   std::memcpy(slot + kCount, &free_slots[units], sizeof name);
   free_slots[units] = name;
+}
+
+void ReleaseTextStores() {
+  texts.ReleaseAll();
+  records.ReleaseAll();
+  for (char*& chunk : record_store::chunks) chunk = nullptr;
+  for (std::uint32_t& slot : free_slots) slot = 0;
 }

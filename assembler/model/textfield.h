@@ -30,6 +30,9 @@ inline void CopyText(char* field, std::size_t width, const char* text) {
 /// The first `length` characters of `text` with a terminator, kept until the
 /// program ends. The empty text takes no room.
 const char* StoreText(const char* text, std::size_t length);
+/// Releases every stored text and record at once; only when the model that
+/// held them is gone.
+void ReleaseTextStores();
 
 /// A field of the model: a text of at most `Width` characters.
 template <std::size_t Width>

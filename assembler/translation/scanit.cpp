@@ -9,6 +9,7 @@
 #include "diagnostics/global.h"
 #include "diagnostics/located.h"
 #include "diagnostics/messages.h"
+#include "diagnostics/run_end.h"
 #include "translation/scanit.h"
 #include "translation/translation_parts.h"
 #include "translation/white_space.h"
@@ -53,10 +54,11 @@ bool ReadsBackNegative(unsigned long value) {
   return word >= 0x8000u && word <= 0xFFFFu;
 }
 
+// `sign_extended`: the processor reads the field as a signed number, as it
+// does every branch distance.
 void WarnIfSignExtended(const ProgZeile& line, const char* slot, unsigned long value,
-                        unsigned long mask, const Befehl& befehl, int k) {
-  if (!warning || mask != dlx::kImmMask || !befehl.GetSigned(k) || !ReadsBackNegative(value))
-    return;
+                        unsigned long mask, bool sign_extended) {
+  if (!warning || mask != dlx::kImmMask || !sign_extended || !ReadsBackNegative(value)) return;
   verbose_warn_value(kWarningSignExtended, slot, line.GetOrigin().count,
                      static_cast<long>(static_cast<std::uint32_t>(value)));
 }
@@ -126,7 +128,9 @@ bool Evaluate(const char* slot, int kind, const char* makro, const Befehl& befeh
 void EncodeRelative(ProgZeile& line, const char* slot, const char* makro, unsigned long target,
                     unsigned long mask, std::uint32_t address, unsigned long base) {
   if (TranslateArgs(slot, kArgNumber, nullptr, nullptr)) {
+    // A distance of 32768 or more that fits the 16 bits branches backwards.
     WarnIfValueCut(line, slot, target, mask);
+    WarnIfSignExtended(line, slot, target, mask, true);
     line.AppendHexCode(target & mask);
     line.SetUbersetzt(1);
   } else if (TranslateArgs(slot, kArgOwnValue, nullptr, makro)) {
@@ -137,7 +141,7 @@ void EncodeRelative(ProgZeile& line, const char* slot, const char* makro, unsign
   } else {
     // Only provisional: the copy that reaches the main program is encoded
     // again by the rule above, and only that distance is worth a warning.
-    std::fputs(msg::kRelativeJumpNotice, stderr);
+    std::fputs(msg::kRelativeJumpNotice, MessageErr());
     line.AppendHexCode((target - 1 - (address + base)) & mask);
     line.ClearUbersetzt();
   }
@@ -193,7 +197,7 @@ ProgZeile& EncodeLine(Makro& owner, Block& holder, int line, unsigned long base,
       EncodeRelative(zeile, slot, makro, value, mask, address, base);
     } else {
       WarnIfValueCut(zeile, slot, value, mask);
-      WarnIfSignExtended(zeile, slot, value, mask, *befehl, k);
+      WarnIfSignExtended(zeile, slot, value, mask, befehl->GetSigned(k) != 0);
       zeile.AppendHexCode(value & mask);
       zeile.SetUbersetzt(1);
     }

@@ -1,6 +1,6 @@
 // Starts the language server morwen-lsp for morwen sources when it can be
-// found; without it (or without the client library, before `npm ci` in
-// this folder) the extension gives syntax highlighting only.
+// found; without it the extension gives syntax highlighting only. The
+// build bundles this file with the client library into dist/extension.js.
 'use strict';
 const vscode = require('vscode');
 

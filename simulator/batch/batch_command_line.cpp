@@ -77,9 +77,9 @@ void CheckCount(const std::string& text) {
 }
 
 // A dump of zero words would show nothing: its COUNT must be 1 or more.
-void CheckDumpCount(const std::string& dump) {
+void CheckDump(const std::string& dump) {
   const std::string::size_type colon = dump.find(kDumpSeparator);
-  if (colon == std::string::npos) return;  // reported as a bad dump
+  if (colon == std::string::npos) throw MakeBatchError(kBatchUsage, msg::kBatchBadDump, dump);
   const std::string count = dump.substr(colon + 1);
   CheckCount(count);
   Word value = 0;
@@ -87,11 +87,20 @@ void CheckDumpCount(const std::string& dump) {
   if (value == 0) throw MakeBatchError(kBatchUsage, msg::kBatchBadNumber, count);
 }
 
-// Counts are checked before the code file is missed, so that a count that
-// took the code file's place ("--steps p.cod") is named as what it is.
-void CheckCounts(const BatchRequest& request) {
-  if (request.steps) CheckCount(*request.steps);
-  for (const std::string& dump : request.dumps) CheckDumpCount(dump);
+// What can be told of a value without the label list is checked as soon
+// as it is read, so that the first slip on the command line is the one
+// named: a count or a WHAT=VALUE written with a blank ("--steps p.cod",
+// "--expect R3 55") is reported as what it is, not as a second code file.
+void CheckShape(const std::string& name, const std::string& value) {
+  if (name == "--steps") {
+    CheckCount(value);
+  } else if (name == "--dump") {
+    CheckDump(value);
+  } else if (name == "--expect" && !HasTargetAndValue(value)) {
+    throw MakeBatchError(kBatchUsage, msg::kBatchBadExpect, value);
+  } else if (name == "--set" && !HasTargetAndValue(value)) {
+    throw MakeBatchError(kBatchUsage, msg::kBatchBadSet, value);
+  }
 }
 
 }  // namespace
@@ -145,15 +154,17 @@ BatchRequest ParseBatchCommandLine(int argc, const char* const* argv) {
     }
     const OptionSlot* option = FindOption(name);
     if (!option) throw MakeBatchError(kBatchUsage, msg::kBatchUnknownOption, argument);
+    std::string value;
     if (name != argument) {
-      Store(*option, argument.substr(name.size() + 1), request);
+      value = argument.substr(name.size() + 1);
     } else if (i + 1 < argc) {
-      Store(*option, argv[++i], request);
+      value = argv[++i];
     } else {
       throw MakeBatchError(kBatchUsage, msg::kBatchMissingValue, name);
     }
+    CheckShape(name, value);
+    Store(*option, value, request);
   }
-  CheckCounts(request);
   if (!have_code_file) throw MakeBatchError(kBatchUsage, msg::kBatchNoCodeFile, "");
   return request;
 }

@@ -89,18 +89,6 @@ void CheckTraceIsNoInput(const BatchRequest& request) {
   }
 }
 
-// The values of --set, written as the commands do: memory through
-// mem_write, so that decoded and compiled code made from a word is dropped.
-void ApplySettings(const BatchPlan& plan) {
-  for (const Setting& setting : plan.sets) {
-    switch (setting.kind) {
-      case Watched::kRegister: machine.reg[setting.where] = setting.value; break;
-      case Watched::kPc: machine.pc = static_cast<std::int32_t>(setting.value); break;
-      case Watched::kMemory: mem_write(setting.where, setting.value); break;
-    }
-  }
-}
-
 StopReason RunWithTrace(const BatchPlan& plan) {
   const std::string& path = *plan.trace;
   const bool to_standard_error = path == msg::kBatchTraceToStandardError;
@@ -121,11 +109,6 @@ void WriteReport(const std::string& text) {
   }
 }
 
-int ExitStatus(const BatchReport& report) {
-  if (report.stop == StopReason::kSteps) return kBatchStepLimit;
-  return AllExpectationsHold(report) ? kBatchPassed : kBatchExpectFailed;
-}
-
 int RunAndReport(int argc, const char* const* argv) {
   if (!IsBatchCommandLine(argc, argv)) throw MakeBatchError(kBatchUsage, msg::kBatchRunFirst, "");
   const BatchRequest request = ParseBatchCommandLine(argc, argv);
@@ -138,7 +121,7 @@ int RunAndReport(int argc, const char* const* argv) {
   const StopReason stop = plan.trace ? RunWithTrace(plan) : RunBatch(plan);
   const BatchReport report = CollectReport(plan, stop);
   WriteReport(plan.json ? FormatJsonReport(report) : FormatTextReport(report));
-  return ExitStatus(report);
+  return BatchExitStatus(report);
 }
 
 // A script that asked for JSON gets JSON also when the run could not be

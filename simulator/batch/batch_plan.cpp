@@ -1,7 +1,5 @@
 #include "batch/batch_plan.h"
 
-#include <optional>
-
 #include "batch/batch_error.h"
 #include "machine/core.h"
 #include "machine/memory.h"
@@ -23,33 +21,20 @@ Word Number(const std::string& text) {
   return value;
 }
 
-bool IsUnsigned(const std::string& text, Word& value) {
-  return !text.empty() && text[0] != '-' && ParseBatchNumber(text, value);
-}
-
-// NAME+N or NAME-N at the text's last sign, when NAME is in the list; a
-// name may itself hold signs, so the whole text was looked up first.
-std::optional<Word> NameWithOffset(const std::string& text, const LabelList& labels) {
-  const std::string::size_type sign = text.find_last_of("+-");
-  if (sign == std::string::npos || sign == 0) return std::nullopt;
-  const Word* base = labels.Find(text.substr(0, sign));
-  if (!base) return std::nullopt;
-  const std::string offset_text = text.substr(sign + 1);
-  Word offset = 0;
-  if (!IsUnsigned(offset_text, offset)) {
-    if (!LooksLikeNumber(offset_text)) return std::nullopt;
-    throw MakeBatchError(kBatchUsage, msg::kBatchBadNumber, offset_text);
-  }
-  return text[sign] == '+' ? *base + offset : *base - offset;
-}
-
 // A number, else a name of the label list, else a name with an offset.
 Word Address(const std::string& text, const LabelList& labels) {
   Word value = 0;
   if (ParseBatchNumber(text, value)) return value;
   if (LooksLikeNumber(text)) throw MakeBatchError(kBatchUsage, msg::kBatchBadNumber, text);
-  if (const Word* address = labels.Find(text)) return *address;
-  if (const std::optional<Word> address = NameWithOffset(text, labels)) return *address;
+  std::string bad_offset;
+  switch (ValueOfName(text, labels, value, bad_offset)) {
+    case NameValue::kFound:
+      return value;
+    case NameValue::kBadOffset:
+      throw MakeBatchError(kBatchUsage, msg::kBatchBadNumber, bad_offset);
+    case NameValue::kNoName:
+      break;
+  }
   throw MakeBatchError(kBatchUsage, msg::kBatchUnknownName, text);
 }
 
@@ -86,8 +71,8 @@ struct Target {
 };
 
 Target ReadTarget(const std::string& text, const LabelList& labels, const char* malformed) {
+  if (!HasTargetAndValue(text)) throw MakeBatchError(kBatchUsage, malformed, text);
   const std::string::size_type equals = text.find(kExpectSeparator);
-  if (equals == std::string::npos || equals == 0) throw MakeBatchError(kBatchUsage, malformed, text);
   const std::string what = text.substr(0, equals);
   const Word value = Address(text.substr(equals + 1), labels);
   if (what == "pc" || what == "PC") return {what, Watched::kPc, 0, value};
@@ -138,6 +123,18 @@ void CheckSettingsInMemory(const BatchPlan& plan) {
   for (const Setting& setting : plan.sets) {
     if (setting.kind == Watched::kMemory && !map.RegionOf(setting.where)) {
       throw MakeBatchError(kBatchUsage, msg::kBatchSetOutsideMemory, setting.what);
+    }
+  }
+}
+
+// Memory through mem_write, as the commands write it, so that decoded and
+// compiled code made from a word is dropped.
+void ApplySettings(const BatchPlan& plan) {
+  for (const Setting& setting : plan.sets) {
+    switch (setting.kind) {
+      case Watched::kRegister: machine.reg[setting.where] = setting.value; break;
+      case Watched::kPc: machine.pc = static_cast<std::int32_t>(setting.value); break;
+      case Watched::kMemory: mem_write(setting.where, setting.value); break;
     }
   }
 }

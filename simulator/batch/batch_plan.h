@@ -62,4 +62,7 @@ BatchPlan ResolveRequest(const BatchRequest& request, const LabelList& labels);
 /// a wrong command line; known only once the memory is allocated.
 void CheckSettingsInMemory(const BatchPlan& plan);
 
+/// Applies the plan's --set values to the loaded machine, in their order.
+void ApplySettings(const BatchPlan& plan);
+
 }  // namespace tirrel

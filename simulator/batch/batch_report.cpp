@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "batch/batch_error.h"
 #include "machine/memory.h"
 #include "machine/messages.h"
 #include "machine/output.h"
@@ -73,6 +74,11 @@ bool AllExpectationsHold(const BatchReport& report) {
     if (!outcome.ok) return false;
   }
   return true;
+}
+
+int BatchExitStatus(const BatchReport& report) {
+  if (report.stop == StopReason::kSteps) return kBatchStepLimit;
+  return AllExpectationsHold(report) ? kBatchPassed : kBatchExpectFailed;
 }
 
 std::string FormatTextReport(const BatchReport& report) {

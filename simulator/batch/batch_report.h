@@ -40,6 +40,10 @@ BatchReport CollectReport(const BatchPlan& plan, StopReason stop);
 /// Whether every expectation holds.
 bool AllExpectationsHold(const BatchReport& report);
 
+/// The exit status of a run that made its report: the step limit, else
+/// whether every expectation holds.
+int BatchExitStatus(const BatchReport& report);
+
 /// Each setting, the stop reason, pc, the counters, the registers as the
 /// screen shows them, each dump range in rows of four words, and each
 /// expectation; values that a person compares in hex and signed decimal.

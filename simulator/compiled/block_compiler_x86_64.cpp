@@ -3,10 +3,14 @@
 // Inside a block:  r15 the BlockFrame, r14d the steps left, r13d the data
 // accesses, eax/ecx/edx scratch, and up to nine host registers hold the
 // guest registers the block uses (loaded on entry, written back on leaving).
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <functional>
-#include <list>
+#include <iterator>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include <xbyak/xbyak.h>
@@ -36,8 +40,9 @@ constexpr std::size_t kAccessesField = offsetof(BlockFrame, data_accesses);
 constexpr std::size_t kHitField = offsetof(BlockFrame, store_hit);
 constexpr std::size_t kHitAddressField = offsetof(BlockFrame, store_hit_address);
 constexpr std::size_t kHaltedField = offsetof(BlockFrame, halted);
-constexpr std::size_t kEpromMarksField = offsetof(BlockFrame, eprom_marks);
-constexpr std::size_t kRamMarksField = offsetof(BlockFrame, ram_marks);
+constexpr std::size_t kEntryTestField = offsetof(BlockFrame, entry_test_failed);
+constexpr std::size_t kCacheField = offsetof(BlockFrame, cache);
+constexpr std::size_t kStoreMeetsCodeField = offsetof(BlockFrame, store_meets_code);
 constexpr std::size_t kEpromField = offsetof(BlockFrame, memory) + offsetof(MemoryMap, eprom);
 constexpr std::size_t kRamField = offsetof(BlockFrame, memory) + offsetof(MemoryMap, ram);
 constexpr std::size_t kWordsField = offsetof(MemoryRegion, words);
@@ -57,6 +62,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     unchecked_.assign(n(), false);
     other_of_.assign(n(), nullptr);
     for (Word p = 0; p < n(); ++p) accesses_before_[p + 1] = accesses_before_[p] + AccessesMemory(plan.steps[p].op);
+    ChooseBasesTestedOnEntry();
   }
 
   void Emit() {
@@ -79,6 +85,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     L(exit_);
     LeaveBlock();
     for (const std::function<void()>& snippet : cold_) snippet();
+    EmitStoreChecks();
   }
 
  private:
@@ -130,15 +137,94 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     for (unsigned g = 0; g < kRegisterCount; ++g) {
       if (host_[g] >= 0) mov(G(g), dword[rdx + 4 * g]);
     }
+    TestBasesOnEntry();
     KeepRamPointers();
+  }
+
+  // A guest register that no step of the block writes and that several
+  // accesses go through, with offsets close together, is tested once as
+  // the block is entered: when every word it reaches is RAM and, if it
+  // stores, no page of them holds decoded or compiled code (page flags
+  // change only between blocks), its accesses need no test of their own.
+  // A host register that no guest needs then holds the host address of
+  // the word the base names (its offset 0).
+  void ChooseBasesTestedOnEntry() {
+    for (int& t : tested_of_) t = -1;
+    if (!plan_.tests_bases_on_entry) return;
+    std::vector<TestedBase> candidates;
+    for (unsigned g = 1; g < kRegisterCount; ++g) {
+      if (host_[g] < 0 || plan_.written[g]) continue;
+      TestedBase base{g, -1, INT32_MAX, INT32_MIN, false, 0};
+      for (const Decoded& d : plan_.steps) {
+        if ((d.op != Op::kLw && d.op != Op::kSw) || d.rs1 != g) continue;
+        base.low = std::min(base.low, d.imm);
+        base.high = std::max(base.high, d.imm);
+        base.stores |= d.op == Op::kSw;
+        ++base.accesses;
+      }
+      const auto span = static_cast<std::int64_t>(base.high) - base.low;
+      if (base.accesses >= 2 && span < kMostTestedSpan && span < plan_.ram_words) candidates.push_back(base);
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const TestedBase& a, const TestedBase& b) { return a.accesses > b.accesses; });
+    auto free = static_cast<unsigned>(plan_.guests.size());
+    for (TestedBase& base : candidates) {
+      if (free == kGuestHostCount) break;
+      base.host = kGuestHosts[free++];
+      tested_of_[base.guest] = static_cast<int>(tested_.size());
+      tested_.push_back(base);
+    }
+  }
+
+  // The tests on entry; a failed one leaves before the first step.
+  void TestBasesOnEntry() {
+    if (tested_.empty()) return;
+    Label& failed = NewLabel();
+    for (const TestedBase& base : tested_) {
+      const Reg64 host(base.host);
+      const auto span = static_cast<Word>(base.high - base.low);
+      lea(eax, ptr[G64(base.guest) + (base.low - static_cast<std::int32_t>(kRamBase))]);
+      cmp(eax, plan_.ram_words - span);
+      jae(failed);
+      if (base.stores) {
+        Label& next_page = NewLabel();
+        mov(host, Field64(kRamField + kFlagsField));
+        mov(edx, eax);
+        shr(edx, kPageShift);
+        lea(ecx, ptr[eax + span]);
+        shr(ecx, kPageShift);
+        L(next_page);
+        cmp(byte[host + rdx], 0);
+        jne(failed);
+        add(edx, 1);
+        cmp(edx, ecx);
+        jbe(next_page);
+      }
+      mov(host, Field64(kRamField + kWordsField));
+      lea(host, ptr[host + rax * 4 - base.low * 4]);
+    }
+    cold_.push_back([this, &failed] {
+      L(failed);
+      mov(Field32(kEntryTestField), 1);
+      mov(eax, plan_.start);
+      jmp(exit_);
+    });
+  }
+
+  // A load or store through a base tested on entry: the host address of
+  // its word.
+  Xbyak::Address TestedWord(const Decoded& d) {
+    return dword[Reg64(tested_[static_cast<std::size_t>(tested_of_[d.rs1])].host) + d.imm * 4];
   }
 
   // Host registers that no guest register needs keep the RAM's pointers
   // of a block that loads or stores, instead of reloading them each time.
   void KeepRamPointers() {
     bool accesses = false;
-    for (const Decoded& d : plan_.steps) accesses |= d.op == Op::kLw || d.op == Op::kSw;
-    auto free = static_cast<unsigned>(plan_.guests.size());
+    for (const Decoded& d : plan_.steps) {
+      accesses |= (d.op == Op::kLw || d.op == Op::kSw) && tested_of_[d.rs1] < 0;
+    }
+    auto free = static_cast<unsigned>(plan_.guests.size() + tested_.size());
     for (std::size_t field : {kWordsField, kFlagsField}) {
       if (!accesses || free == kGuestHostCount) break;
       const Reg64 kept(kGuestHosts[free++]);
@@ -200,7 +286,8 @@ class BlockEmitter : public Xbyak::CodeGenerator {
         Account(n());
         EmitJumpExit(p);
         break;
-      default: break;  // kNothing, kLwDiscard (its access is counted with the stretch)
+      case Op::kNothing: case Op::kLwDiscard: break;  // an LW to R0's access is counted with its stretch
+      case Op::kUndecoded: case Op::kCompiled: case Op::kLeaveRegion: break;  // never in a plan: not compiled
     }
   }
 
@@ -305,6 +392,11 @@ class BlockEmitter : public Xbyak::CodeGenerator {
 
   void EmitLoad(Word p, const Decoded& d) {
     const Reg32 to = G(d.rd);
+    if (tested_of_[d.rs1] >= 0) {
+      mov(to, TestedWord(d));
+      not_(to);
+      return;
+    }
     Label& other = NewLabel();
     Label& back = NewLabel();
     const Word reuse = BeginAccessAt(p, d, other);
@@ -331,21 +423,58 @@ class BlockEmitter : public Xbyak::CodeGenerator {
 
   // After a store at index eax of a region: when the word's page holds
   // code, forgets the word's entry and, when compiled code was made from
-  // the word, jumps to `hit`; else goes on at `back`.
-  void CheckPage(std::size_t region_field, std::size_t marks_field, Label& back, Label& hit) {
-    mov(edx, eax);
-    shr(edx, kPageShift);
-    movzx(edx, byte[RegionPointer(region_field, kFlagsField) + rdx]);
-    test(edx, edx);
-    jz(back);
-    mov(rcx, Field64(region_field + kEntriesField));
-    mov(byte[rcx + rax * 8], 0);
-    test(edx, kPageCompiled);
-    jz(back);
-    mov(rcx, Field64(marks_field));
-    cmp(byte[rcx + rax], 0);
-    jne(hit);
+  // the word, jumps to `hit`; else goes on at `back`, eax as it was. The
+  // work is a subroutine of the block, one per region, so that each store
+  // adds only its call.
+  void CheckPage(bool ram, Label& back, Label& hit) {
+    StoreCheck& check = ram ? ram_check_ : eprom_check_;
+    check.used = true;
+    call(check.entry);
+    test(ecx, ecx);
+    jnz(hit);
     jmp(back);
+  }
+
+  // The subroutines of CheckPage: ecx := 1 when a live block was made from
+  // the word at index eax of the region, else 0.
+  void EmitStoreChecks() {
+    for (const auto& [check, region_field, region_base] :
+         {std::tuple<StoreCheck*, std::size_t, Word>{&ram_check_, kRamField, kRamBase}, {&eprom_check_, kEpromField, 0}}) {
+      if (!check->used) continue;
+      Label& done = NewLabel();
+      L(check->entry);
+      xor_(ecx, ecx);
+      mov(edx, eax);
+      shr(edx, kPageShift);
+      movzx(edx, byte[RegionPointer(region_field, kFlagsField) + rdx]);
+      test(edx, edx);
+      jz(done);
+      mov(rcx, Field64(region_field + kEntriesField));
+      mov(byte[rcx + rax * 8], 0);
+      xor_(ecx, ecx);
+      test(edx, kPageCompiled);
+      jz(done);
+      AskWhetherStoreMeetsCode(region_base);
+      L(done);
+      ret();
+    }
+  }
+
+  // ecx := whether a live block was made from the word at index eax of
+  // the region, as the code cache answers. The guest registers in
+  // registers a call may change are kept on the stack; on the call into
+  // the subroutine, seven pushes and eight bytes more keep the stack
+  // aligned for the call.
+  void AskWhetherStoreMeetsCode(Word region_base) {
+    static const Reg64 kept[] = {rax, rsi, rdi, r8, r9, r10, r11};
+    for (const Reg64& r : kept) push(r);
+    sub(rsp, 8);
+    lea(esi, ptr[eax + region_base]);
+    mov(rdi, Field64(kCacheField));
+    call(Field64(kStoreMeetsCodeField));
+    movzx(ecx, al);
+    add(rsp, 8);
+    for (auto r = std::rbegin(kept); r != std::rend(kept); ++r) pop(*r);
   }
 
   // A store; when the word had compiled code made from it, the block
@@ -356,6 +485,12 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     // takes edx only once the word is stored.
     const Reg32 guest = G(d.rd);
     const Reg32 value = edx;
+    if (tested_of_[d.rs1] >= 0) {
+      mov(value, guest);
+      not_(value);
+      mov(TestedWord(d), value);
+      return;
+    }
     Label& other = NewLabel();
     Label& back = NewLabel();
     Label& ram_code = NewLabel();
@@ -377,7 +512,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
       Label& hit = NewLabel();
       Label& other_back = NewLabel();
       L(ram_code);
-      CheckPage(kRamField, kRamMarksField, back, ram_hit);
+      CheckPage(true, back, ram_hit);
       L(other);
       BeginOtherAccess(d);
       cmp(eax, kEpromWords - 1);
@@ -385,7 +520,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
       mov(value, guest);
       not_(value);
       mov(dword[RegionPointer(kEpromField, kWordsField) + rax * 4], value);
-      CheckPage(kEpromField, kEpromMarksField, other_back, hit);
+      CheckPage(false, other_back, hit);
       L(other_back);
       EndOtherAccessAt(p, reuse, back);
       L(ram_hit);
@@ -480,7 +615,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   std::vector<Word> accesses_before_;  // LW and SW steps before each position
   Label top_;
   Label exit_;
-  std::list<Label> labels_;
+  std::deque<Label> labels_;  // grows without moving a label
   std::vector<Label*> inner_targets_;  // per position that a branch lands on, or null
   std::map<std::size_t, int> kept_;    // RAM field to host register
   Word counted_ = 0;                   // steps before this position are counted
@@ -490,6 +625,22 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   bool known_ = false;
   std::vector<bool> unchecked_;    // per position: an access whose address an earlier one tested
   std::vector<Label*> other_of_;   // per access: its out-of-line path for the EPROM or nowhere
+  struct StoreCheck {
+    Label entry;
+    bool used = false;
+  };
+  struct TestedBase {
+    unsigned guest;
+    int host;                    // the host register that holds the address of its word at offset 0
+    std::int32_t low, high;      // the offsets of its accesses
+    bool stores;
+    unsigned accesses;
+  };
+  // The widest stretch of words a base tested on entry may reach.
+  static constexpr std::int64_t kMostTestedSpan = 4096;
+  std::vector<TestedBase> tested_;
+  int tested_of_[kRegisterCount];  // per guest register: its index in tested_, or -1
+  StoreCheck ram_check_, eprom_check_;  // the subroutines of CheckPage
   unsigned known_base_ = 0;
   std::int32_t known_offset_ = 0;
 };

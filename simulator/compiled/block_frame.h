@@ -9,6 +9,8 @@
 
 namespace tirrel {
 
+class CodeCache;
+
 struct BlockFrame {
   Word* r;                     // the guest registers, R0 always 0
   Word left;                   // steps still to run, in and out
@@ -16,8 +18,11 @@ struct BlockFrame {
   Word store_hit;              // out: 1 when a store met compiled code
   Word store_hit_address;      // out: the address of that store
   Word halted;                 // out: 1 when the last step left pc where it was
-  std::uint8_t* eprom_marks;   // per word of the EPROM's entries: compiled code was made from it
-  std::uint8_t* ram_marks;     // the same for the RAM's entries
+  Word entry_test_failed;      // out: 1 when the block ran nothing, as a base it tests on entry failed
+  // After a store into a page with compiled code: whether a live block
+  // was made from the word at the address.
+  const CodeCache* cache;
+  bool (*store_meets_code)(const CodeCache* cache, Word address);
   MemoryMap memory;
 };
 

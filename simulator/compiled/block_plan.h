@@ -29,6 +29,9 @@ struct BlockPlan {
   bool written[kRegisterCount] = {};     // the guest registers some step writes
   PlanEnd end = PlanEnd::kNoEntries;
   std::uint32_t ram_words = 0;           // the RAM's size, fixed while the block lives
+  // The RAM test of the accesses through a register that no step writes
+  // may be made once as the block is entered (see compiled_code.md).
+  bool tests_bases_on_entry = true;
 
   Word steps_count() const { return static_cast<Word>(steps.size()); }
   Word after() const { return start + steps_count(); }

@@ -3,7 +3,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace tirrel {
 namespace {
@@ -23,6 +25,8 @@ bool Protect(std::uint8_t* from, std::size_t size, int protection) {
   return mprotect(reinterpret_cast<void*>(first), end - first, protection) == 0;
 }
 
+std::size_t Rounded(std::size_t size) { return (size + kAlignment - 1) / kAlignment * kAlignment; }
+
 }  // namespace
 
 CodeArea::~CodeArea() {
@@ -41,10 +45,24 @@ bool CodeArea::Reserve() {
   return true;
 }
 
+// The first gap that is large enough, else the end of the used part.
+std::size_t CodeArea::Place(std::size_t size) {
+  for (auto gap = gaps_.begin(); gap != gaps_.end(); ++gap) {
+    if (gap->second < size) continue;
+    const std::size_t at = gap->first;
+    if (gap->second > size) gaps_.emplace(at + size, gap->second - size);
+    gaps_.erase(gap);
+    return at;
+  }
+  if (used_ > limit_ || size > limit_ - used_) return SIZE_MAX;
+  used_ += size;
+  return used_ - size;
+}
+
 const std::uint8_t* CodeArea::Add(const std::uint8_t* code, std::size_t size) {
   if (!Reserve()) return nullptr;
-  const std::size_t at = (used_ + kAlignment - 1) / kAlignment * kAlignment;
-  if (at > limit_ || size > limit_ - at) return nullptr;
+  const std::size_t at = Place(Rounded(size));
+  if (at == SIZE_MAX) return nullptr;
   std::uint8_t* const place = start_ + at;
   if (!Protect(place, size, PROT_READ | PROT_WRITE)) {
     refused_ = true;
@@ -55,8 +73,32 @@ const std::uint8_t* CodeArea::Add(const std::uint8_t* code, std::size_t size) {
     refused_ = true;
     return nullptr;
   }
-  used_ = at + size;
   return place;
+}
+
+// The room joins its neighbouring gaps; gaps at the end shorten the used part.
+void CodeArea::Release(const std::uint8_t* code, std::size_t size) {
+  std::size_t at = static_cast<std::size_t>(code - start_);
+  std::size_t bytes = Rounded(size);
+  const auto after = gaps_.find(at + bytes);
+  if (after != gaps_.end()) {
+    bytes += after->second;
+    gaps_.erase(after);
+  }
+  const auto next = gaps_.lower_bound(at);
+  if (next != gaps_.begin()) {
+    const auto before = std::prev(next);
+    if (before->first + before->second == at) {
+      at = before->first;
+      bytes += before->second;
+      gaps_.erase(before);
+    }
+  }
+  if (at + bytes == used_) {
+    used_ = at;
+  } else {
+    gaps_.emplace(at, bytes);
+  }
 }
 
 }  // namespace tirrel

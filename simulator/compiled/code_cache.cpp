@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <cstdio>
 
 #include "compiled/block_compiler.h"
 #include "compiled/block_plan.h"
@@ -22,30 +21,18 @@ constexpr std::size_t kScratchBytes = std::size_t{512} << 10;
 constexpr unsigned kMaxRebuilds = 2;
 constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32;
 
-bool BlockCovers(const CompiledBlock& block, Word address) { return address - block.start < block.steps; }
+BlockSpan SpanOf(const MemoryRegion& region, std::int32_t number, const CompiledBlock& block) {
+  const Word first = block.start - region.base;
+  return {number, first, first + block.steps};
+}
+
+std::string Hex(Word value) {
+  char text[12];
+  std::snprintf(text, sizeof text, "$%08x", static_cast<unsigned>(value));
+  return text;
+}
 
 }  // namespace
-
-// A mark per word with a decoded entry: some block was made from it; and
-// per page the number of live blocks made from its words.
-struct CodeCache::Marks {
-  struct Array {
-    std::uint8_t* marks = nullptr;
-    std::uint32_t size = 0;
-    std::vector<std::uint32_t> blocks_in_page;
-    ~Array() { std::free(marks); }
-    bool Fit(std::uint32_t words) {
-      if (words == size && (marks || words == 0)) return true;
-      std::free(marks);
-      size = words;
-      marks = words ? static_cast<std::uint8_t*>(std::calloc(words, 1)) : nullptr;
-      blocks_in_page.assign((words + kPageWords - 1) >> kPageShift, 0);
-      return marks || words == 0;
-    }
-  };
-  Array eprom, ram;
-  Array& Of(const MemoryRegion& region) { return region.base == 0 ? eprom : ram; }
-};
 
 CodeCache::CodeCache() : enabled_(std::getenv(kNoCompileVariable) == nullptr), area_(kCodeAreaBytes) {
   WatchCode(this);
@@ -60,27 +47,18 @@ void CodeCache::SetEnabled(bool on) {
   enabled_ = on;
 }
 
-std::uint8_t* CodeCache::MarksOf(const MemoryRegion& region) const {
-  if (!marks_) return nullptr;
-  return region.base == 0 ? marks_->eprom.marks : marks_->ram.marks;
-}
-
-bool CodeCache::HaveMarksFor(const MemoryMap& map) {
-  if (!marks_) marks_ = std::make_unique<Marks>();
-  return marks_->eprom.Fit(map.eprom.decoded_size) && marks_->ram.Fit(map.ram.decoded_size);
-}
-
-bool CodeCache::Covers(Word address) const {
+std::size_t CodeCache::BlocksAt(Word address) const {
   const MemoryMap map = CurrentMemoryMap();
   const MemoryRegion* region = map.RegionOf(address);
-  if (!region || !region->HasEntry(address) || !marks_) return false;
-  const std::uint8_t* const marks = MarksOf(*region);
-  return marks && marks[address - region->base] != 0;
+  if (!region || !region->HasEntry(address)) return 0;
+  return cover_.BlocksAt(*region, address - region->base);
 }
 
+bool CodeCache::StoreMeetsCode(const CodeCache* cache, Word address) { return cache->BlocksAt(address) != 0; }
+
 void CodeCache::PrepareFrame(BlockFrame& frame) const {
-  frame.eprom_marks = marks_ ? marks_->eprom.marks : nullptr;
-  frame.ram_marks = marks_ ? marks_->ram.marks : nullptr;
+  frame.cache = this;
+  frame.store_meets_code = &StoreMeetsCode;
 }
 
 void CodeCache::CompileAt(const MemoryRegion& region, Word index) {
@@ -89,33 +67,33 @@ void CodeCache::CompileAt(const MemoryRegion& region, Word index) {
   // A word inside a block is reached plainly where a run begins inside
   // it (runs are cut into chunks): only a start that stays hot much
   // longer gets a block of its own.
-  const std::uint8_t* const marks = MarksOf(region);
-  if (marks && marks[index] && deferred_.insert(start).second) {
+  if (cover_.BlocksAt(region, index) != 0 && deferred_.insert(start).second) {
     heat_[HeatSlot(start)] = kRetryInsideBlock;
     return;
   }
-  bool falls_through = false;
-  const Made made = MakeBlock(region, index, &falls_through);
+  Word next_start = 0;
+  const Made made = MakeBlock(region, index, &next_start);
   heat_[HeatSlot(start)] = made == Made::kBlock        ? 0
                            : made == Made::kNotWorthIt ? kRetryNotWorthIt
                                                        : kRetryRebuilt;
-  if (made != Made::kBlock || !falls_through) return;
   // The next word runs whenever this block runs to its end: it becomes
   // hot at its next arrival, so that long straight code is compiled in
   // one pass, block after block.
-  const Word after = start + Block(static_cast<std::int32_t>(blocks_.size() - 1)).steps;
-  heat_[HeatSlot(after)] = kHotCount - 1;
+  if (made == Made::kBlock && next_start != start) heat_[HeatSlot(next_start)] = kHotCount - 1;
 }
 
-CodeCache::Made CodeCache::MakeBlock(const MemoryRegion& region, Word index, bool* falls_through) {
+// With a block made, `next_start` is the word after it when control falls
+// through its end, else its own start.
+CodeCache::Made CodeCache::MakeBlock(const MemoryRegion& region, Word index, Word* next_start) {
   if (!Enabled() || region.entries[index].op == Op::kCompiled) return Made::kNotWorthIt;
   const Word start = region.base + index;
   const auto found = rebuilds_.find(start);
   if (found != rebuilds_.end() && found->second >= kMaxRebuilds) return Made::kRebuiltTooOften;
   const MemoryMap map = CurrentMemoryMap();
-  if (!HaveMarksFor(map)) return Made::kNotWorthIt;
+  if (live_blocks_ == 0 && !cover_.Fit(map)) return Made::kNotWorthIt;
   // Memory is freed or allocated anew only with every block dropped.
-  const BlockPlan plan = PlanBlock(region, index, HostGuestRegisters(), map.ram.size);
+  BlockPlan plan = PlanBlock(region, index, HostGuestRegisters(), map.ram.size);
+  plan.tests_bases_on_entry = tested_each_.count(start) == 0;
   if (!plan.WorthCompiling()) return Made::kNotWorthIt;
   if (scratch_.empty()) scratch_.resize(kScratchBytes);
   const std::size_t size = EmitBlock(plan, scratch_.data(), scratch_.size());
@@ -126,52 +104,70 @@ CodeCache::Made CodeCache::MakeBlock(const MemoryRegion& region, Word index, boo
     // arrivals; the block wanted now is the first.
     ForgetAll();
     ++area_flushes_;
+    if (!cover_.Fit(map)) return Made::kNotWorthIt;
     code = area_.Add(scratch_.data(), size);
   }
   if (!code) {
     if (area_.Refused()) ForgetAll();
     return Made::kNotWorthIt;
   }
-  const CompiledBlock block{start, plan.steps_count(), reinterpret_cast<BlockCode>(const_cast<std::uint8_t*>(code))};
-  const auto number = static_cast<std::int32_t>(blocks_.size());
-  blocks_.push_back(block);
-  alive_.push_back(true);
-  ++live_blocks_;
-  std::uint8_t* const marks = MarksOf(region);
-  std::fill(marks + index, marks + index + block.steps, std::uint8_t{1});
-  std::vector<std::uint32_t>& blocks_in_page = marks_->Of(region).blocks_in_page;
-  for (Word page = index >> kPageShift; page <= (index + block.steps - 1) >> kPageShift; ++page) {
-    region.page_flags[page] |= kPageCompiled;
-    ++blocks_in_page[page];
-  }
-  region.entries[index] = Decoded{Op::kCompiled, 0, 0, 0, number};
-  ++blocks_made_;
-  *falls_through = plan.FallsThrough();
+  const CompiledBlock block{start, plan.steps_count(), reinterpret_cast<BlockCode>(const_cast<std::uint8_t*>(code)),
+                            static_cast<std::uint32_t>(size)};
+  Link(region, block);
+  *next_start = plan.FallsThrough() ? plan.after() : start;
   return Made::kBlock;
 }
 
-// Takes the block out: its entry runs as a plain instruction again.
-void CodeCache::Unlink(const MemoryRegion& region, std::size_t number) {
-  const CompiledBlock& block = blocks_[number];
-  const Word first = block.start - region.base;
-  Decoded& entry = region.entries[first];
-  if (entry.op == Op::kCompiled && entry.imm == static_cast<std::int32_t>(number)) entry.op = Op::kUndecoded;
-  std::uint8_t* const marks = MarksOf(region);
-  std::fill(marks + first, marks + first + block.steps, std::uint8_t{0});
-  // A page without blocks makes its stores cheap again.
-  std::vector<std::uint32_t>& blocks_in_page = marks_->Of(region).blocks_in_page;
-  for (Word page = first >> kPageShift; page <= (first + block.steps - 1) >> kPageShift; ++page) {
-    if (--blocks_in_page[page] == 0) region.page_flags[page] &= static_cast<std::uint8_t>(~kPageCompiled);
+// Puts the block in: a number, its pages' lists, its start entry.
+std::int32_t CodeCache::Link(const MemoryRegion& region, const CompiledBlock& block) {
+  std::int32_t number;
+  if (free_numbers_.empty()) {
+    number = static_cast<std::int32_t>(blocks_.size());
+    blocks_.push_back(block);
+  } else {
+    number = free_numbers_.back();
+    free_numbers_.pop_back();
+    blocks_[static_cast<std::size_t>(number)] = block;
   }
-  alive_[number] = false;
+  ++live_blocks_;
+  ++blocks_made_;
+  cover_.Add(region, SpanOf(region, number, block));
+  region.entries[block.start - region.base] = Decoded{Op::kCompiled, 0, 0, 0, number};
+  return number;
+}
+
+// Takes the block out: its entry runs as a plain instruction again, its
+// code's room and its number are free.
+void CodeCache::Unlink(const MemoryRegion& region, std::int32_t number) {
+  CompiledBlock& block = blocks_[static_cast<std::size_t>(number)];
+  Decoded& entry = region.entries[block.start - region.base];
+  if (entry.op == Op::kCompiled && entry.imm == number) entry.op = Op::kUndecoded;
+  cover_.Remove(region, SpanOf(region, number, block));
+  area_.Release(reinterpret_cast<const std::uint8_t*>(block.code), block.code_bytes);
+  block.code = nullptr;
+  free_numbers_.push_back(number);
   --live_blocks_;
+}
+
+// A base the block tests on entry was outside the RAM or in a page with
+// code: the block goes, and its start is compiled at its next arrival into
+// one that tests each access.
+void CodeCache::CompileAgainTestingEachAccess(Word start) {
+  const MemoryMap map = CurrentMemoryMap();
+  const MemoryRegion* region = map.RegionOf(start);
+  if (!region || !region->HasEntry(start)) return;
+  const Decoded& entry = region->entries[start - region->base];
+  if (entry.op != Op::kCompiled) return;
+  Unlink(*region, entry.imm);
+  ++entry_tests_failed_;
+  tested_each_.insert(start);
+  heat_[HeatSlot(start)] = kHotCount - 1;
+  heat_changed_ = true;
 }
 
 // Words [from, to) of the region (indices in its decoded part) changed.
 void CodeCache::ForgetEntries(const MemoryRegion& region, std::uint64_t from, std::uint64_t to) {
   to = std::min(to, std::uint64_t{region.decoded_size});
-  bool dropped = false;
-  Word low = 0, high = 0;  // the words of the dropped blocks
   const std::uint8_t* const page_flags = region.page_flags;
   const std::uint64_t last_page = (to - 1) >> kPageShift;
   while (from < to) {
@@ -183,21 +179,11 @@ void CodeCache::ForgetEntries(const MemoryRegion& region, std::uint64_t from, st
     if (page > last_page) break;
     from = std::max(from, page << kPageShift);
     const std::uint64_t page_end = std::min(to, (page + 1) << kPageShift);
-    const std::uint8_t flags = region.page_flags[page];
-    if (flags & kPageCompiled) {
-      const std::uint8_t* const marks = MarksOf(region);
-      for (std::uint64_t i = from; i < page_end; ++i) {
-        if (!marks[i]) continue;
-        const Word address = region.base + static_cast<Word>(i);
-        for (std::size_t n = 0; n < blocks_.size(); ++n) {
-          if (!alive_[n] || !BlockCovers(blocks_[n], address)) continue;
-          const CompiledBlock& block = blocks_[n];
-          low = dropped ? std::min(low, block.start) : block.start;
-          high = dropped ? std::max(high, block.start + block.steps) : block.start + block.steps;
-          dropped = true;
-          Unlink(region, n);
-          ++rebuilds_[block.start];
-        }
+    if (region.page_flags[page] & kPageCompiled) {
+      for (const std::int32_t number :
+           cover_.BlocksMeeting(region, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(page_end))) {
+        ++rebuilds_[blocks_[static_cast<std::size_t>(number)].start];
+        Unlink(region, number);
       }
     }
     std::memset(static_cast<void*>(region.entries + from), 0, (page_end - from) * sizeof(Decoded));
@@ -206,17 +192,6 @@ void CodeCache::ForgetEntries(const MemoryRegion& region, std::uint64_t from, st
       region.page_flags[page] &= static_cast<std::uint8_t>(~kPageDecoded);
     }
     from = page_end;
-  }
-  if (!dropped) return;
-  // Blocks that share words with the dropped ones keep their marks.
-  std::uint8_t* const marks = MarksOf(region);
-  for (std::size_t n = 0; n < blocks_.size(); ++n) {
-    const CompiledBlock& block = blocks_[n];
-    if (!alive_[n] || !region.HasEntry(block.start) || block.start >= high || block.start + block.steps <= low) {
-      continue;
-    }
-    const Word first = block.start - region.base;
-    std::fill(marks + first, marks + first + block.steps, std::uint8_t{1});
   }
 }
 
@@ -245,34 +220,78 @@ void CodeCache::WordsChanged(Word first, std::uint64_t count) {
 void CodeCache::ForgetAll() {
   rebuilds_.clear();
   deferred_.clear();
+  tested_each_.clear();
   // Starts put back for not being compiled may be compiled now.
   if (heat_changed_) std::fill(std::begin(heat_), std::end(heat_), std::int16_t{0});
   heat_changed_ = false;
   const MemoryMap map = CurrentMemoryMap();
-  if (live_blocks_ != 0) {
-    for (std::size_t n = 0; n < blocks_.size(); ++n) {
-      if (!alive_[n]) continue;
-      const MemoryRegion* region = map.RegionOf(blocks_[n].start);
-      if (region && region->HasEntry(blocks_[n].start)) Unlink(*region, n);
-    }
+  for (std::size_t n = 0; n < blocks_.size() && live_blocks_ != 0; ++n) {
+    if (!blocks_[n].code) continue;
+    const MemoryRegion* region = map.RegionOf(blocks_[n].start);
+    if (region && region->HasEntry(blocks_[n].start)) Unlink(*region, static_cast<std::int32_t>(n));
   }
-  if (!blocks_.empty()) {
-    if (marks_) {
-      for (Marks::Array* array : {&marks_->eprom, &marks_->ram}) {
-        std::fill(array->blocks_in_page.begin(), array->blocks_in_page.end(), 0u);
-      }
-    }
-    for (const MemoryRegion* region : {&map.eprom, &map.ram}) {
-      if (!region->page_flags) continue;
-      for (Word page = 0; page < (region->decoded_size + kPageWords - 1) >> kPageShift; ++page) {
-        region->page_flags[page] &= static_cast<std::uint8_t>(~kPageCompiled);
-      }
-    }
-  }
+  if (!blocks_.empty()) cover_.Clear(map);
   blocks_.clear();
-  alive_.clear();
+  free_numbers_.clear();
   live_blocks_ = 0;
   area_.Empty();
+}
+
+// Every compiled entry of a flagged page names a live block that starts there.
+std::string CodeCache::CheckEntries(const MemoryMap& map) const {
+  for (const MemoryRegion* region : {&map.eprom, &map.ram}) {
+    if (!region->page_flags) continue;
+    for (std::uint32_t page = 0; page < (region->decoded_size + kPageWords - 1) >> kPageShift; ++page) {
+      if (region->page_flags[page] == 0) continue;
+      const std::uint32_t end = std::min(region->decoded_size, (page + 1) << kPageShift);
+      for (std::uint32_t index = page << kPageShift; index < end; ++index) {
+        const Decoded& entry = region->entries[index];
+        if (entry.op != Op::kCompiled) continue;
+        const auto number = static_cast<std::size_t>(entry.imm);
+        if (number >= blocks_.size() || !blocks_[number].code || blocks_[number].start != region->base + index) {
+          return "the compiled entry at " + Hex(region->base + index) + " names block " +
+                 std::to_string(entry.imm) + ", which does not start there";
+        }
+      }
+    }
+  }
+  return "";
+}
+
+std::string CodeCache::CheckInvariants() const {
+  const MemoryMap map = CurrentMemoryMap();
+  std::vector<BlockSpan> listed;
+  std::string wrong = cover_.Check(map, &listed);
+  if (wrong.empty()) wrong = CheckEntries(map);
+  if (!wrong.empty()) return wrong;
+  std::size_t live = 0;
+  for (std::size_t n = 0; n < blocks_.size(); ++n) {
+    const CompiledBlock& block = blocks_[n];
+    const auto number = static_cast<std::int32_t>(n);
+    const auto named = [number](const BlockSpan& span) { return span.number == number; };
+    if (!block.code) {
+      if (std::any_of(listed.begin(), listed.end(), named)) return "free block number " + std::to_string(n) + " is listed";
+      continue;
+    }
+    ++live;
+    const MemoryRegion* region = map.RegionOf(block.start);
+    if (!region || block.steps == 0 || block.start - region->base + std::uint64_t{block.steps} > region->decoded_size) {
+      return "block " + std::to_string(n) + " at " + Hex(block.start) + " lies outside the decoded words";
+    }
+    const Decoded& entry = region->entries[block.start - region->base];
+    if (entry.op != Op::kCompiled || entry.imm != number) {
+      return "block " + std::to_string(n) + " at " + Hex(block.start) + " has no compiled entry at its start";
+    }
+    const BlockSpan span = SpanOf(*region, number, block);
+    const auto pages = static_cast<std::ptrdiff_t>(((span.end - 1) >> kPageShift) - (span.first >> kPageShift) + 1);
+    if (std::count(listed.begin(), listed.end(), span) != pages ||
+        std::count_if(listed.begin(), listed.end(), named) != pages) {
+      return "block " + std::to_string(n) + " at " + Hex(block.start) + " is not listed once in each of its pages";
+    }
+  }
+  if (live != live_blocks_) return "the count of live blocks is " + std::to_string(live_blocks_) + ", not " + std::to_string(live);
+  if (area_.used() > area_.limit()) return "the code area's use passed its limit";
+  return "";
 }
 
 }  // namespace tirrel

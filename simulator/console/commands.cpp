@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <utility>
 
 #include "console/console.h"
 #include "machine/core.h"
@@ -19,6 +20,10 @@ namespace tirrel {
 namespace {
 
 using ul = unsigned long;
+
+// The names given with --labels; without them every name reads as 0.
+bool have_labels = false;
+LabelList screen_labels;
 
 // Runs look at the keyboard and write the spinner every 65536 steps.
 constexpr Word kChunkSteps = 65536;
@@ -99,10 +104,10 @@ void CommandLoad(const std::string& line, Console& console) {
 }
 
 void CommandFill(const std::string& line, Console& console) {
-  const Word value = static_cast<Word>(GetNumber(Rest(line)));
+  const Word value = static_cast<Word>(GetValue(Rest(line)));
   std::string answer;
   if (!ReadAnswer(console, msg::kStartAddress, answer)) return;
-  const Word start = static_cast<Word>(GetNumber(answer.c_str()));
+  const Word start = static_cast<Word>(GetValue(answer.c_str()));
   if (!ReadAnswer(console, msg::kEndAddress, answer)) return;
   if (answer[0] == '+') {
     // start <= a < start + n, the end taken modulo 2^32: no wrap-around.
@@ -110,7 +115,7 @@ void CommandFill(const std::string& line, Console& console) {
     if (end > start) mem_fill(start, end - start, value);
     return;
   }
-  const Word end = static_cast<Word>(GetNumber(answer.c_str()));
+  const Word end = static_cast<Word>(GetValue(answer.c_str()));
   const bool ordered = start <= end && static_cast<std::int32_t>(start) <= static_cast<std::int32_t>(end);
   if (ordered) mem_fill(start, std::uint64_t{end} - start + 1, value);
 }
@@ -127,7 +132,7 @@ void CommandSet(const std::string& line, Console& console) {
   if (number < 1 || number >= static_cast<std::int32_t>(kRegisterCount)) return;
   std::string answer;
   if (!ReadAnswer(console, msg::kValue, answer)) return;
-  machine.reg[number] = static_cast<Word>(GetNumber(answer.c_str()));
+  machine.reg[number] = static_cast<Word>(GetValue(answer.c_str()));
 }
 
 void CommandGo(std::int32_t target, Console& console) {
@@ -181,7 +186,7 @@ void CommandNext(std::int32_t count, Console& console) {
 }
 
 void CommandPrint(const std::string& line, Console& console) {
-  const std::int32_t n = GetNumber(Rest(line));
+  const std::int32_t n = GetValue(Rest(line));
   out_printf(msg::kConversion, static_cast<long>(n), ConvertToSignedHex(static_cast<Word>(n)),
              static_cast<ul>(static_cast<Word>(n)));
   out_flush();
@@ -218,13 +223,13 @@ const CommandRow kCommands[] = {
     {"l ", [](Line line, Console& console) { CommandLoad(line, console); return kAccepted; }},
     {"f", [](Line line, Console& console) { CommandFill(line, console); return kAccepted; }},
     {"s", [](Line line, Console& console) { CommandSet(line, console); return kAccepted; }},
-    {"g", [](Line line, Console& console) { CommandGo(GetNumber(Rest(line)), console); return kAccepted; }},
+    {"g", [](Line line, Console& console) { CommandGo(GetValue(Rest(line)), console); return kAccepted; }},
     {"r", [](Line line, Console& console) { return RunCounted(line, console, CommandRunFast); }},
     {"n", [](Line line, Console& console) { return RunCounted(line, console, CommandNext); }},
     {"m", [](Line, Console&) { offset_syntax ^= 1; return kAccepted; }},
     {"p", [](Line line, Console& console) { CommandPrint(line, console); return kAccepted; }},
-    {"j", [](Line line, Console&) { machine.pc = GetNumber(Rest(line)); return kAccepted; }},
-    {"d", [](Line line, Console&) { dumpstart = static_cast<Word>(GetNumber(Rest(line))); return kAccepted; }},
+    {"j", [](Line line, Console&) { machine.pc = GetValue(Rest(line)); return kAccepted; }},
+    {"d", [](Line line, Console&) { dumpstart = static_cast<Word>(GetValue(Rest(line))); return kAccepted; }},
 };
 
 }  // namespace
@@ -244,6 +249,25 @@ std::int32_t GetNumber(const char* text) {
     value = ParseDecimal(text);
   }
   return static_cast<std::int32_t>(negative ? 0u - value : value);
+}
+
+void UseLabels(LabelList labels) {
+  screen_labels = std::move(labels);
+  have_labels = true;
+}
+
+std::int32_t GetValue(const char* text) {
+  if (have_labels) {
+    std::string word(std::isspace(static_cast<unsigned char>(*text)) ? text + 1 : text);
+    // A name holds no blank: what the line editor leaves at its end is none.
+    while (!word.empty() && std::isspace(static_cast<unsigned char>(word.back()))) word.pop_back();
+    Word value = 0;
+    std::string bad_offset;
+    if (!ParseBatchNumber(word, value) &&
+        ValueOfName(word, screen_labels, value, bad_offset) == NameValue::kFound)
+      return static_cast<std::int32_t>(value);
+  }
+  return GetNumber(text);
 }
 
 Outcome RunCommand(const std::string& line, Console& console) {

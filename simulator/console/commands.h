@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "batch/batch_values.h"
+
 namespace tirrel {
 
 class Console;
@@ -15,6 +17,15 @@ void Simulate(Console& console);
 /// sign, then "%" binary, "0x" or "$" hexadecimal, else decimal; 0 when
 /// nothing parses.
 std::int32_t GetNumber(const char* text);
+
+/// Gives the commands the names of a label list (tirrel --labels): from
+/// now on an address or a value may also be a name, NAME+N or NAME-N.
+void UseLabels(LabelList labels);
+
+/// A number that is an address or a value: with a label list, a name of it
+/// (NAME, NAME+N, NAME-N, after one leading blank) when the text is no
+/// number; else, and always without a list, GetNumber.
+std::int32_t GetValue(const char* text);
 
 enum class Outcome { kAccepted, kIgnored, kQuit };
 

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
+#include "batch/batch_values.h"
 #include "console/commands.h"
 #include "console/console.h"
 #include "machine/core.h"
@@ -18,10 +20,51 @@ namespace {
 constexpr int kExitStatus = 0;        // quitting, the usage line, too little memory
 constexpr int kLostOutputStatus = 1;  // standard output could not be written
 
+constexpr char kLabelsOption[] = "--labels";
+constexpr std::size_t kLabelsLength = sizeof kLabelsOption - 1;
+
+// What the screen's command line names: at most one code file and, with
+// --labels FILE (or --labels=FILE), a label list.
+struct ScreenCommandLine {
+  bool valid = true;
+  const char* code_file = nullptr;
+  const char* labels = nullptr;
+};
+
 // "-h", "-" and any other option only print the usage line.
-bool CommandLineIsValid(int argc, const char* const* argv) {
-  if (argc > 2) return false;
-  return argc < 2 || argv[1][0] != '-';
+ScreenCommandLine ReadScreenCommandLine(int argc, const char* const* argv) {
+  ScreenCommandLine line;
+  for (int i = 1; i < argc && line.valid; ++i) {
+    const char* word = argv[i];
+    const bool labels_option = std::strncmp(word, kLabelsOption, kLabelsLength) == 0;
+    if (labels_option && word[kLabelsLength] == '\0' && i + 1 < argc && !line.labels) {
+      line.labels = argv[++i];
+    } else if (labels_option && word[kLabelsLength] == '=' && word[kLabelsLength + 1] && !line.labels) {
+      line.labels = word + kLabelsLength + 1;
+    } else if (word[0] != '-' && !line.code_file) {
+      line.code_file = word;
+    } else {
+      line.valid = false;
+    }
+  }
+  return line;
+}
+
+// A label list that cannot be read is told like a code file that cannot
+// be loaded, and the screen starts without names.
+void LoadLabels(const char* path) {
+  LabelList labels;
+  switch (ReadLabelList(path, labels)) {
+    case LabelListStatus::kRead:
+      UseLabels(std::move(labels));
+      return;
+    case LabelListStatus::kCannotOpen:
+      out_printf(msg::kCannotOpen, path);
+      return;
+    case LabelListStatus::kNotLabelList:
+      out_printf(msg::kBatchNotLabelList, path);
+      return;
+  }
 }
 
 void usage() { out_write(msg::kUsage); }
@@ -38,10 +81,16 @@ int Finish() {
 
 }  // namespace
 
+bool IsScreenWithLabels(int argc, const char* const* argv) {
+  const ScreenCommandLine line = ReadScreenCommandLine(argc, argv);
+  return line.valid && line.labels;
+}
+
 int TirrelMain(int argc, const char* const* argv, Console& console) {
   out_printf(msg::kBanner, msg::kVersionMajor, msg::kVersionMinor);
   out_write(msg::kBannerEnd);
-  if (!CommandLineIsValid(argc, argv)) {
+  const ScreenCommandLine line = ReadScreenCommandLine(argc, argv);
+  if (!line.valid) {
     usage();
     return Finish();
   }
@@ -49,7 +98,8 @@ int TirrelMain(int argc, const char* const* argv, Console& console) {
   dlx_reset();
   dlx_init();
   ReadFile(msg::kDefaultCodeFile);
-  if (argc == 2) ReadFile(argv[1]);
+  if (line.code_file) ReadFile(line.code_file);
+  if (line.labels) LoadLabels(line.labels);
   out_write(msg::kPressReturnStart);
   out_flush();
   WaitForReturn(console);

@@ -8,49 +8,47 @@
 
 namespace tirrel {
 
-// How the decoder finds an operation: by the function code of the register
-// form, by the opcode of the immediate form, or not at all (the states the
-// decoder and the run loop make themselves).
-enum class DecodedFrom : std::uint8_t { kNone, kFunction, kOpcode };
-
 // The guest registers an operation reads and writes.
 enum class Reads : std::uint8_t { kNone, kRs1, kRs1Rs2, kRs1Rd };
 enum class Writes : std::uint8_t { kNone, kRd, kLink };
 
 // The one list of operations, in handler order: the name of the kind, the
-// handler label of the fast loop, how the decoder finds it and its code,
-// the registers it reads and writes, and whether blocks compile it. The
+// handler label of the fast loop, the mnemonic of the row of the
+// instruction table (instruction_table.h) whose words decode to it (null
+// for the states the decoder and the run loop make themselves), the
+// registers it reads and writes, and whether blocks compile it. The
 // enumeration, the handler table, the decoder's tables and the block
-// planner's columns all come from it, so that they cannot drift apart.
+// planner's columns all come from it, so that they cannot drift apart; the
+// decoder checks that each instruction of the table has its operation.
 // An operation that writes rd decodes as kNothing when rd is R0.
 #define TIRREL_OPERATIONS(X)                                                          \
-  X(kUndecoded, undecoded, kNone, 0, kNone, kNone, false) /* zero-filled memory */    \
-  X(kNothing, nothing, kNone, 0, kNone, kNone, true)                                  \
-  X(kSlli, slli, kFunction, dlx::kFnSlli, kRs1, kRd, true)                            \
-  X(kSrli, srli, kFunction, dlx::kFnSrli, kRs1, kRd, true)                            \
-  X(kSub, sub, kFunction, dlx::kFnSub, kRs1Rs2, kRd, true)                            \
-  X(kAdd, add, kFunction, dlx::kFnAdd, kRs1Rs2, kRd, true)                            \
-  X(kXor, op_xor, kFunction, dlx::kFnXor, kRs1Rs2, kRd, true)                         \
-  X(kOr, op_or, kFunction, dlx::kFnOr, kRs1Rs2, kRd, true)                            \
-  X(kAnd, op_and, kFunction, dlx::kFnAnd, kRs1Rs2, kRd, true)                         \
-  X(kBeqz, beqz, kOpcode, dlx::kOpBeqz, kRs1, kNone, true)                            \
-  X(kBnez, bnez, kOpcode, dlx::kOpBnez, kRs1, kNone, true)                            \
-  X(kAddi, addi, kOpcode, dlx::kOpAddi, kRs1, kRd, true)                              \
-  X(kJr, jr, kOpcode, dlx::kOpJr, kRs1, kNone, true)                                  \
-  X(kJalr, jalr, kOpcode, dlx::kOpJalr, kRs1, kLink, true)                            \
-  X(kLw, lw, kOpcode, dlx::kOpLw, kRs1, kRd, true)                                    \
-  X(kLwDiscard, lw_discard, kNone, 0, kNone, kNone, true) /* LW to R0 */              \
-  X(kSw, sw, kOpcode, dlx::kOpSw, kRs1Rd, kNone, true)                                \
-  X(kSgti, sgti, kOpcode, dlx::kOpSgti, kRs1, kRd, true)                              \
-  X(kSeqi, seqi, kOpcode, dlx::kOpSeqi, kRs1, kRd, true)                              \
-  X(kSgei, sgei, kOpcode, dlx::kOpSgei, kRs1, kRd, true)                              \
-  X(kSlti, slti, kOpcode, dlx::kOpSlti, kRs1, kRd, true)                              \
-  X(kSnei, snei, kOpcode, dlx::kOpSnei, kRs1, kRd, true)                              \
-  X(kSlei, slei, kOpcode, dlx::kOpSlei, kRs1, kRd, true)                              \
-  X(kHaltIfZero, halt_if_zero, kNone, 0, kRs1, kNone, true) /* BEQZ to itself */      \
-  X(kHaltUnlessZero, halt_unless_zero, kNone, 0, kRs1, kNone, true) /* BNEZ to itself */ \
-  X(kCompiled, compiled, kNone, 0, kNone, kNone, false) /* a compiled block starts here */ \
-  X(kLeaveRegion, leave_region, kNone, 0, kNone, kNone, false) /* after a region */
+  X(kUndecoded, undecoded, nullptr, kNone, kNone, false) /* zero-filled memory */     \
+  X(kNothing, nothing, nullptr, kNone, kNone, true)                                   \
+  X(kSlli, slli, "SLLI", kRs1, kRd, true)                                             \
+  X(kSrli, srli, "SRLI", kRs1, kRd, true)                                             \
+  X(kSub, sub, "SUB", kRs1Rs2, kRd, true)                                             \
+  X(kAdd, add, "ADD", kRs1Rs2, kRd, true)                                             \
+  X(kXor, op_xor, "XOR", kRs1Rs2, kRd, true)                                          \
+  X(kOr, op_or, "OR", kRs1Rs2, kRd, true)                                             \
+  X(kAnd, op_and, "AND", kRs1Rs2, kRd, true)                                          \
+  X(kBeqz, beqz, "BEQZ", kRs1, kNone, true)                                           \
+  X(kBnez, bnez, "BNEZ", kRs1, kNone, true)                                           \
+  X(kAddi, addi, "ADDI", kRs1, kRd, true)                                             \
+  X(kJr, jr, "JR", kRs1, kNone, true)                                                 \
+  X(kJalr, jalr, "JALR", kRs1, kLink, true)                                           \
+  X(kLw, lw, "LW", kRs1, kRd, true)                                                   \
+  X(kLwDiscard, lw_discard, nullptr, kNone, kNone, true) /* LW to R0 */               \
+  X(kSw, sw, "SW", kRs1Rd, kNone, true)                                               \
+  X(kSgti, sgti, "SGTI", kRs1, kRd, true)                                             \
+  X(kSeqi, seqi, "SEQI", kRs1, kRd, true)                                             \
+  X(kSgei, sgei, "SGEI", kRs1, kRd, true)                                             \
+  X(kSlti, slti, "SLTI", kRs1, kRd, true)                                             \
+  X(kSnei, snei, "SNEI", kRs1, kRd, true)                                             \
+  X(kSlei, slei, "SLEI", kRs1, kRd, true)                                             \
+  X(kHaltIfZero, halt_if_zero, nullptr, kRs1, kNone, true) /* BEQZ to itself */       \
+  X(kHaltUnlessZero, halt_unless_zero, nullptr, kRs1, kNone, true) /* BNEZ to itself */ \
+  X(kCompiled, compiled, nullptr, kNone, kNone, false) /* a compiled block starts here */ \
+  X(kLeaveRegion, leave_region, nullptr, kNone, kNone, false) /* after a region */
 
 /// What an entry does. Words whose result would go to R0 decode as kNothing
 /// (an LW to R0 as kLwDiscard, which still counts its bus access), so the
@@ -58,12 +56,12 @@ enum class Writes : std::uint8_t { kNone, kRd, kLink };
 /// operation: taken, it leaves pc where it was. A kCompiled entry holds the
 /// number of its compiled block in `imm`.
 enum class Op : std::uint8_t {
-#define TIRREL_OPERATION_NAME(name, label, from, code, reads, writes, compiles) name,
+#define TIRREL_OPERATION_NAME(name, label, instruction, reads, writes, compiles) name,
   TIRREL_OPERATIONS(TIRREL_OPERATION_NAME)
 #undef TIRREL_OPERATION_NAME
 };
 
-#define TIRREL_COUNT_OPERATION(name, label, from, code, reads, writes, compiles) +1
+#define TIRREL_COUNT_OPERATION(name, label, instruction, reads, writes, compiles) +1
 inline constexpr unsigned kOperationCount = 0 TIRREL_OPERATIONS(TIRREL_COUNT_OPERATION);
 #undef TIRREL_COUNT_OPERATION
 
@@ -75,7 +73,7 @@ struct OperationColumns {
 };
 
 inline constexpr OperationColumns kOperationColumns[] = {
-#define TIRREL_OPERATION_COLUMNS(name, label, from, code, reads, writes, compiles) \
+#define TIRREL_OPERATION_COLUMNS(name, label, instruction, reads, writes, compiles) \
   {Reads::reads, Writes::writes, compiles},
     TIRREL_OPERATIONS(TIRREL_OPERATION_COLUMNS)
 #undef TIRREL_OPERATION_COLUMNS

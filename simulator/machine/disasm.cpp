@@ -1,7 +1,10 @@
 #include "machine/disasm.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
+#include "instruction_table.h"
 #include "machine/memory.h"
 #include "machine/messages.h"
 
@@ -17,86 +20,69 @@ using ul = unsigned long;
 
 char line[64];
 
-void Format(const char* format, ul a, ul b = 0, ul c = 0) {
-  std::snprintf(line, sizeof line, format, a, b, c);
-}
+// One operand of a disassembly: a register number (%lu) or the immediate
+// text (%s).
+struct Shown {
+  ul number;
+  const char* text;
+};
 
-// Formats whose immediate text sits between register numbers.
-void FormatWithText(const char* format, ul reg_before, const char* text) {
-  std::snprintf(line, sizeof line, format, reg_before, text);
-}
-
-const char* RegisterFormFormat(unsigned function) {
-  switch (function) {
-    case kFnSub: return msg::kDisSub;
-    case kFnAdd: return msg::kDisAdd;
-    case kFnXor: return msg::kDisXor;
-    case kFnOr: return msg::kDisOr;
-    case kFnAnd: return msg::kDisAnd;
-    default: return nullptr;
+// Fills each conversion of `format` with the next operand: the formats of
+// the table put the operands in an order of their own, so no fixed
+// argument list fits them all.
+void Fill(const char* format, const Shown* shown, int count) {
+  std::size_t at = 0;
+  int next = 0;
+  for (const char* c = format; *c && at + 1 < sizeof line;) {
+    if (*c != '%' || next == count) {
+      line[at++] = *c++;
+      continue;
+    }
+    const std::size_t length = std::strcspn(c + 1, "su") + 2;  // up to the conversion letter
+    char conversion[8] = {};
+    std::memcpy(conversion, c, length < sizeof conversion ? length : sizeof conversion - 1);
+    c += length;
+    const Shown& value = shown[next++];
+    const int written = value.text ? std::snprintf(line + at, sizeof line - at, conversion, value.text)
+                                   : std::snprintf(line + at, sizeof line - at, conversion, value.number);
+    at = written < 0 ? at : std::min(at + static_cast<std::size_t>(written), sizeof line - 1);
   }
+  line[at] = '\0';
 }
 
-void DisassembleRegisterForm(Word word) {
-  const ul rd = rd_reg(word), a = rs1(word), b = rs2(word);
-  switch (aluf(word)) {
-    case kFnSlli: Format(msg::kDisSlli, rd, a); return;
-    case kFnSrli: Format(msg::kDisSrli, rd, a); return;
-    default: break;
+// The operand of the word that goes where the row names `operand`.
+Shown OperandOf(const Instruction& row, Operand operand, Word word, const char* text) {
+  switch (operand) {
+    case Operand::kRd: return {row.form == Form::kImmediate ? rd_imm(word) : rd_reg(word), nullptr};
+    case Operand::kRs:
+    case Operand::kRs1: return {rs1(word), nullptr};
+    case Operand::kRs2: return {rs2(word), nullptr};
+    case Operand::kImm:
+    case Operand::kTarget:
+    case Operand::kNone: break;
   }
-  if (const char* format = RegisterFormFormat(aluf(word))) {
-    Format(format, rd, a, b);
-  } else {
-    Format(msg::kDisUndefined, word);
-  }
+  return {0, text};
 }
 
-// Formats "R<rd>,R<rs1>,<imm>" for the immediate-form arithmetic.
-const char* ThreeOperandFormat(unsigned op) {
-  switch (op) {
-    case kOpAddi: return msg::kDisAddi;
-    case kOpSgti: return msg::kDisSgti;
-    case kOpSeqi: return msg::kDisSeqi;
-    case kOpSgei: return msg::kDisSgei;
-    case kOpSlti: return msg::kDisSlti;
-    case kOpSnei: return msg::kDisSnei;
-    case kOpSlei: return msg::kDisSlei;
-    default: return nullptr;
-  }
+// The offset syntax of a load or store: the destination first, the memory
+// operand as imm(Rs).
+void DisassembleOffsetSyntax(const Instruction& row, Word word, const char* text) {
+  const Shown rd{rd_imm(word), nullptr}, imm{0, text}, base{rs1(word), nullptr};
+  const Shown load[] = {rd, imm, base};
+  const Shown store[] = {imm, base, rd};
+  Fill(row.offset_disassembly, row.bus == Bus::kFetchAndLoad ? load : store, 3);
 }
 
-void DisassembleImmediateForm(Word word) {
-  const unsigned op = opcode(word);
-  const ul rd = rd_imm(word), base = rs1(word);
+void DisassembleRow(const Instruction& row, Word word) {
   const char* text = ConvertToSignedHex(static_cast<Word>(imm16(word)));
-  const bool offset = offset_syntax != 0;
-  switch (op) {
-    case kOpBeqz: FormatWithText(msg::kDisBeqz, base, text); return;
-    case kOpBnez: FormatWithText(msg::kDisBnez, base, text); return;
-    case kOpJr: Format(msg::kDisJr, base); return;
-    case kOpJalr: Format(msg::kDisJalr, base); return;
-    case kOpLw:
-      if (offset) {
-        std::snprintf(line, sizeof line, msg::kDisLwOffset, rd, text, base);
-      } else {
-        std::snprintf(line, sizeof line, msg::kDisLw, rd, base, text);
-      }
-      return;
-    case kOpSw:
-      if (offset) {
-        std::snprintf(line, sizeof line, msg::kDisSwOffset, text, base, rd);
-      } else {
-        std::snprintf(line, sizeof line, msg::kDisSw, rd, base, text);
-      }
-      return;
-    case kOpNop: Format(msg::kDisNop, word); return;
-    default: break;
+  if (row.offset_disassembly && offset_syntax != 0) {
+    DisassembleOffsetSyntax(row, word, text);
+    return;
   }
-  if (const char* format = ThreeOperandFormat(op)) {
-    std::snprintf(line, sizeof line, format, rd, base, text);
-  } else {
-    Format(msg::kDisUndefined, word);
-  }
+  Shown shown[kMaxOperands];
+  const int count = OperandCount(row);
+  for (int i = 0; i < count; ++i) shown[i] = OperandOf(row, row.operands[i], word, text);
+  Fill(row.disassembly, shown, count);
 }
 
 }  // namespace
@@ -109,10 +95,12 @@ const char* ConvertToSignedHex(std::uint32_t value) {
 
 const char* Disassemble(std::uint32_t address) {
   const Word word = mem_read(address);
-  if (opcode(word) == kOpSpecial) {
-    DisassembleRegisterForm(word);
+  const int row = InstructionOfWord(word);
+  if (row >= 0) {
+    DisassembleRow(kInstructions[row], word);
   } else {
-    DisassembleImmediateForm(word);
+    std::snprintf(line, sizeof line, opcode(word) == kOpNop ? msg::kDisNop : msg::kDisUndefined,
+                  static_cast<ul>(word));
   }
   return line;
 }

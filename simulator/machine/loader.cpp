@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "dlx.h"
 #include "machine/memory.h"
@@ -88,6 +89,32 @@ bool IsEmptyLine(const CodeFileReader& reader) {
   return line[0] == '\0' || line[0] == '\n' || line[0] == '\r';
 }
 
+// The loader over an open stream; `path` names it in the messages.
+int ReadOpenFile(std::FILE* file, const char* path) {
+  CodeFileReader reader(file);
+  LoadSummary summary;
+  while (reader.NextLine()) {
+    const char* line = reader.line();
+    if (StartsWith(line, dlx::kKeywordCode) || StartsWith(line, dlx::kKeywordData)) {
+      LoadWords(reader, summary);
+    } else if (StartsWith(line, dlx::kKeywordDs)) {
+      LoadFill(reader, summary);
+    } else if (!IsEmptyLine(reader)) {
+      out_printf(msg::kNotCodeFile, path);
+      return 0;
+    }
+  }
+  // A directory opens but cannot be read; neither can a file on a failing
+  // disk. Such a file was not read, whatever its first lines gave.
+  if (std::ferror(file)) {
+    out_printf(msg::kCannotOpen, path);
+    return 0;
+  }
+  out_printf(msg::kFileRead, path, static_cast<unsigned long>(summary.base),
+             static_cast<unsigned long>(summary.size), summary.size == 1 ? msg::kSingular : msg::kPlural);
+  return 1;
+}
+
 }  // namespace
 
 int StringToHex(const char* text, std::uint32_t* result) {
@@ -103,31 +130,23 @@ int ReadFile(const char* path) {
     out_printf(msg::kCannotOpen, path);
     return 0;
   }
-  CodeFileReader reader(file);
-  LoadSummary summary;
-  while (reader.NextLine()) {
-    const char* line = reader.line();
-    if (StartsWith(line, dlx::kKeywordCode) || StartsWith(line, dlx::kKeywordData)) {
-      LoadWords(reader, summary);
-    } else if (StartsWith(line, dlx::kKeywordDs)) {
-      LoadFill(reader, summary);
-    } else if (!IsEmptyLine(reader)) {
-      out_printf(msg::kNotCodeFile, path);
-      std::fclose(file);
-      return 0;
-    }
-  }
-  // A directory opens but cannot be read; neither can a file on a failing
-  // disk. Such a file was not read, whatever its first lines gave.
-  if (std::ferror(file)) {
-    out_printf(msg::kCannotOpen, path);
-    std::fclose(file);
+  const int result = ReadOpenFile(file, path);
+  std::fclose(file);
+  return result;
+}
+
+int ReadFileText(const char* name, std::string_view text) {
+  // Some C libraries refuse a buffer of size 0: an empty text is read as
+  // the empty file it stands for.
+  std::FILE* file = text.empty() ? std::fopen("/dev/null", "r")
+                                 : fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  if (!file) {
+    out_printf(msg::kCannotOpen, name);
     return 0;
   }
-  out_printf(msg::kFileRead, path, static_cast<unsigned long>(summary.base),
-             static_cast<unsigned long>(summary.size), summary.size == 1 ? msg::kSingular : msg::kPlural);
+  const int result = ReadOpenFile(file, name);
   std::fclose(file);
-  return 1;
+  return result;
 }
 
 }  // namespace tirrel

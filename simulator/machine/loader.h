@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace tirrel {
 
@@ -10,6 +11,10 @@ namespace tirrel {
 /// directory) or is not a code file (blocks before the bad line, or before
 /// a failed read, stay loaded).
 int ReadFile(const char* path);
+
+/// The same for a code file held in memory: `text` is read as the file's
+/// bytes, and `name` stands for its path in the message.
+int ReadFileText(const char* name, std::string_view text);
 
 /// Reads one number line: an optional "0x", an optional "$", then binary
 /// after "%" or else hexadecimal. Always returns 1.

@@ -89,30 +89,10 @@ inline constexpr char kHelpBody[] =
     "Numbers may be specified in the international format:\n"
     "Start with $, 0x or % for hexadecimal or binary numbers.";
 
-// Disassembly, one format per instruction; the operands start in column 8.
+// Disassembly: the format of each instruction is its row's in the shared
+// instruction table (common/instruction_table.h); these are the words
+// outside it. The operands start in column 8.
 inline constexpr char kImmediate[] = "$%lx";
-inline constexpr char kDisSlli[] = "slli   R%lu,R%lu";
-inline constexpr char kDisSrli[] = "srli   R%lu,R%lu";
-inline constexpr char kDisSub[] = "sub    R%lu,R%lu,R%lu";
-inline constexpr char kDisAdd[] = "add    R%lu,R%lu,R%lu";
-inline constexpr char kDisXor[] = "xor    R%lu,R%lu,R%lu";
-inline constexpr char kDisOr[] = "or     R%lu,R%lu,R%lu";
-inline constexpr char kDisAnd[] = "and    R%lu,R%lu,R%lu";
-inline constexpr char kDisBeqz[] = "beqz   R%lu,%s";
-inline constexpr char kDisBnez[] = "bnez   R%lu,%s";
-inline constexpr char kDisAddi[] = "addi   R%lu,R%lu,%s";
-inline constexpr char kDisJr[] = "jr     R%lu";
-inline constexpr char kDisJalr[] = "jalr   R%lu";
-inline constexpr char kDisLw[] = "lw     R%lu,R%lu,%s";
-inline constexpr char kDisLwOffset[] = "lw     R%lu,%s(R%lu)";
-inline constexpr char kDisSw[] = "sw     R%lu,R%lu,%s";
-inline constexpr char kDisSwOffset[] = "sw     %s(R%lu),R%lu";
-inline constexpr char kDisSgti[] = "sgti   R%lu,R%lu,%s";
-inline constexpr char kDisSeqi[] = "seqi   R%lu,R%lu,%s";
-inline constexpr char kDisSgei[] = "sgei   R%lu,R%lu,%s";
-inline constexpr char kDisSlti[] = "slti   R%lu,R%lu,%s";
-inline constexpr char kDisSnei[] = "snei   R%lu,R%lu,%s";
-inline constexpr char kDisSlei[] = "slei   R%lu,R%lu,%s";
 inline constexpr char kDisNop[] = "nop    ($%08lx)";
 inline constexpr char kDisUndefined[] = "????   ($%08lx)";
 

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "instruction_table.h"
+
 namespace {
 
 class BefehlTable : public ::testing::Test {
@@ -39,7 +41,7 @@ struct Row {
   Slot p[3];
 };
 
-// In the order DefineCommands adds them.
+// The rows of the instruction set, in the order DefineCommands adds them.
 const Row kExpected[] = {
     {"LW", 0x8C000000, 3, {kRdImm, kRs1, kImmediate}},
     {"SW", 0xAC000000, 3, {kRdImm, kRs1, kImmediate}},
@@ -64,27 +66,35 @@ const Row kExpected[] = {
     {"MOVE", 0x2C000000, 2, {kRdImm, kRs1, kNone}},
     {"NOP", 0x2C000000, 0, {kNone, kNone, kNone}},
 };
-constexpr int kRows = sizeof kExpected / sizeof kExpected[0];
 
+// The list holds the shared table's rows, each inserted at index 0.
 TEST_F(BefehlTable, HoldsEveryRowInReverseOrderOfDefinition) {
-  ASSERT_EQ(befehl_liste.anzahl, 22);
-  for (int i = 0; i < kRows; ++i) {
-    const Row& row = kExpected[i];
+  const int count = static_cast<int>(dlx::kInstructionCount);
+  ASSERT_EQ(befehl_liste.anzahl, count);
+  for (int i = 0; i < count; ++i)
+    EXPECT_STREQ(befehl_liste[count - 1 - i].GetName(), dlx::kInstructions[i].mnemonic);
+  EXPECT_STREQ(befehl_liste[0].GetName(), "NOP");
+  EXPECT_STREQ(befehl_liste[count - 1].GetName(), "LW");
+}
+
+// Each row of the known instruction set, with the base code and the
+// descriptors built from the shared table.
+TEST_F(BefehlTable, RowsHaveTheirCodesAndDescriptors) {
+  for (const Row& row : kExpected) {
     SCOPED_TRACE(row.name);
-    Befehl& stored = befehl_liste[kRows - 1 - i];
-    EXPECT_STREQ(stored.GetName(), row.name);
-    EXPECT_EQ(stored.GetHexCode(), row.code);
-    EXPECT_EQ(stored.GetParaZahl(), row.count);
+    const Befehl* stored = FindBefehl(row.name);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_STREQ(stored->GetName(), row.name);
+    EXPECT_EQ(stored->GetHexCode(), row.code);
+    EXPECT_EQ(stored->GetParaZahl(), row.count);
     for (int slot = 0; slot < kMaxBefehlParams; ++slot) {
       const Slot& expected = slot < 3 ? row.p[slot] : kNone;
-      EXPECT_EQ(stored.GetArt(slot), expected.art) << "slot " << slot;
-      EXPECT_EQ(stored.GetSize(slot), expected.size) << "slot " << slot;
-      EXPECT_EQ(stored.GetSigned(slot), expected.sign) << "slot " << slot;
-      EXPECT_EQ(stored.GetRelativ(slot), expected.relative) << "slot " << slot;
+      EXPECT_EQ(stored->GetArt(slot), expected.art) << "slot " << slot;
+      EXPECT_EQ(stored->GetSize(slot), expected.size) << "slot " << slot;
+      EXPECT_EQ(stored->GetSigned(slot), expected.sign) << "slot " << slot;
+      EXPECT_EQ(stored->GetRelativ(slot), expected.relative) << "slot " << slot;
     }
   }
-  EXPECT_STREQ(befehl_liste[0].GetName(), "NOP");
-  EXPECT_STREQ(befehl_liste[21].GetName(), "LW");
 }
 
 TEST(Befehl, DescriptorPartsAreMaskedNotShifted) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "run_end_support.h"
 #include "model/block.h"
 #include "model/makro.h"
 
@@ -114,8 +115,8 @@ TEST(Block, ReplaceProgZeileChangesOnePartAndTheFlag) {
 
 TEST(BlockDeathTest, ReplacingALineThatDoesNotExistIsError201) {
   Block block = BlockOf("Prg", 0, 2);
-  EXPECT_EXIT(block.ReplaceProgZeile(Line("x"), 2, 6), ::testing::ExitedWithCode(201), "");
-  EXPECT_EXIT((void)block.GetProgZeile(-1), ::testing::ExitedWithCode(201), "");
+  EXPECT_RUN_EXIT(block.ReplaceProgZeile(Line("x"), 2, 6), ::testing::ExitedWithCode(201), "");
+  EXPECT_RUN_EXIT((void)block.GetProgZeile(-1), ::testing::ExitedWithCode(201), "");
 }
 
 TEST(Block, BlocksAreEqualInKindAddressLengthAndLines) {

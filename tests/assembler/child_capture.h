@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "run_end_support.h"
+
 namespace childcapture {
 
 constexpr int kReturnedNormally = 250;
@@ -41,7 +43,7 @@ Captured RunInChild(Body body) {
   if (pid == 0) {
     dup2(fileno(out), STDOUT_FILENO);
     dup2(fileno(err), STDERR_FILENO);
-    body();
+    runend::AsCommandLine(body);
     std::exit(kReturnedNormally);
   }
   int status = 0;

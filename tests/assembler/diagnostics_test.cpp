@@ -100,6 +100,7 @@ TEST(Diagnostics, WarningsGoToStandardErrorOnlyWhenSwitchedOn) {
        65535},
       {22, "edge", 8,
        "Line 8: Value 32768 of 'edge' is stored as 0x8000 and reads back as -32768.\n", 32768},
+      {23, "R1,R2", 9, "Line 9: 'R1,R2': operands are separated by blanks, not commas\n"},
   };
   for (const auto& c : cases) {
     for (int warning_on : {1, 0}) {

@@ -108,28 +108,24 @@ TEST_F(HeldStream, ASpillThatFailsIsAWriteError) {
   ReleaseHeldBytes(&held_);
 }
 
-// An output past its room before the whole source has been read goes to a
-// temporary file, and replaces its file at the end; after it, the output
-// goes on over the file itself, which stays the same file. Both in one
-// test, in this order: the outputs are the process's own.
+// An output past its room, once the whole source has been read, goes on
+// over the file itself, which stays the same file (before that, no output
+// goes over its file: output_states_test.cpp).
 TEST_F(HeldStream, AnOutputPastItsRoomGoesOverItsFileOnlyOnceTheSourceIsRead) {
   const std::string path = dir_ + "/dump.txt";
   const std::string big((std::size_t{3} << 20) + 5, 'd');
-  for (const bool read_first : {false, true}) {
-    SCOPED_TRACE(read_first ? "after the source was read" : "before the source was read");
-    testsupport::WriteFileBytes(path, "an earlier dump\n");
-    struct stat before;
-    ASSERT_EQ(stat(path.c_str(), &before), 0);
-    std::FILE* stream = CreateOutput(OutputRole::kDump, path.c_str());
-    ASSERT_NE(stream, nullptr);
-    if (read_first) SourceIsRead();
-    std::fwrite(big.data(), 1, big.size(), stream);
-    CommitOutputs();
-    EXPECT_EQ(testsupport::ReadFileBytes(path), big);
-    struct stat after;
-    ASSERT_EQ(stat(path.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino == before.st_ino, read_first);
-  }
+  testsupport::WriteFileBytes(path, "0x00000000: 0x00000000            NOP\n");
+  struct stat before;
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  std::FILE* stream = CreateOutput(OutputRole::kDump, path.c_str());
+  ASSERT_NE(stream, nullptr);
+  SourceIsRead();
+  std::fwrite(big.data(), 1, big.size(), stream);
+  CommitOutputs();
+  EXPECT_EQ(testsupport::ReadFileBytes(path), big);
+  struct stat after;
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
   // No temporary file stays behind.
   DIR* listing = opendir(dir_.c_str());
   ASSERT_NE(listing, nullptr);

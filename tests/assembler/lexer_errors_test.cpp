@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "run_end_support.h"
 #include "lexer_support.h"
 
 namespace {
@@ -22,7 +23,7 @@ void ExpectErrors(const ErrorCase (&cases)[N]) {
     SCOPED_TRACE(c.what);
     std::string report =
         "\nError number " + std::to_string(c.number) + " occured!\n" + c.message;
-    EXPECT_EXIT(lexertest::ScanShowingErrors(c.source),
+    EXPECT_RUN_EXIT(lexertest::ScanShowingErrors(c.source),
                 testing::ExitedWithCode(ErrorExitStatus(c.number)),
                 lexertest::Literally(report));
   }
@@ -150,7 +151,7 @@ TEST(LexerErrorsDeathTest, AStatementCutOffByTheEndOfTheSource) {
 }
 
 TEST(LexerErrorsDeathTest, WithoutVerboseOnlyTheExitStatusTells) {
-  EXPECT_EXIT(
+  EXPECT_RUN_EXIT(
       {
         verbose = 0;
         lexertest::Scan(" NOP\n XYZ\n");

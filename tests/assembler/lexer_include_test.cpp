@@ -9,6 +9,7 @@
 #include <climits>
 #include <string>
 
+#include "run_end_support.h"
 #include "lexer_support.h"
 
 namespace {
@@ -141,7 +142,7 @@ TEST(LexerIncludeDeathTest, ErrorsNameTheLineAsIfTheIncludedLinesStoodThere) {
   for (const IncludeError& c : cases) {
     SCOPED_TRACE(c.what);
     std::string report = "\nError number " + std::to_string(c.number) + " occured!\n" + c.message;
-    EXPECT_EXIT(ScanFileShowingErrors(c.folder, c.file),
+    EXPECT_RUN_EXIT(ScanFileShowingErrors(c.folder, c.file),
                 testing::ExitedWithCode(ErrorExitStatus(c.number)),
                 lexertest::Literally(report));
   }

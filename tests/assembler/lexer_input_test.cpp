@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "run_end_support.h"
 #include "lexer_support.h"
 
 namespace {
@@ -89,13 +90,13 @@ TEST(LexerInput, RepeatedScansInOneProcessStartAfresh) {
 
 TEST(LexerInputDeathTest, AFailingReadIsOneLineOnStandardErrorAndStatus2) {
   const std::string folder = std::string(SOURCE_ROOT) + "/tests/fixtures/lexer";
-  EXPECT_EXIT(
+  EXPECT_RUN_EXIT(
       {
         std::FILE* directory = std::fopen(folder.c_str(), "r");
         lexertest::ScanStream(directory);
       },
       testing::ExitedWithCode(2), "^input in flex scanner failed\n$");
-  EXPECT_EXIT(lexertest::Scan(" NOP\n#include " + folder + "\n"), testing::ExitedWithCode(2),
+  EXPECT_RUN_EXIT(lexertest::Scan(" NOP\n#include " + folder + "\n"), testing::ExitedWithCode(2),
               "^input in flex scanner failed\n$");
 }
 

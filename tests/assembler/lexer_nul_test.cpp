@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "run_end_support.h"
 #include "lexer_support.h"
 
 namespace {
@@ -66,7 +67,7 @@ TEST(LexerNulDeathTest, ANulByteIsAnUnknownCharacterInEveryState) {
       if (std::string("\\^$.|?*+()[]{}").find(ch) != std::string::npos) pattern += '\\';
       pattern += ch;
     }
-    EXPECT_EXIT(lexertest::ScanShowingErrors(source), testing::ExitedWithCode(kExitUnknownWord), pattern);
+    EXPECT_RUN_EXIT(lexertest::ScanShowingErrors(source), testing::ExitedWithCode(kExitUnknownWord), pattern);
   }
 }
 

@@ -1,5 +1,6 @@
 // The list container: positions, the cursor behind index access, copies and
 // the fatal error for a bad index.
+#include "run_end_support.h"
 #include "model/liste.h"
 
 #include <gtest/gtest.h>
@@ -194,9 +195,9 @@ TEST(ListeDeathTest, ABadIndexEndsTheProgramWithError201) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.index);
     Liste<int> list = Make(c.values);
-    EXPECT_EXIT((void)list[c.index], ::testing::ExitedWithCode(201), "");
+    EXPECT_RUN_EXIT((void)list[c.index], ::testing::ExitedWithCode(201), "");
     const Liste<int>& constant = list;
-    EXPECT_EXIT((void)constant[c.index], ::testing::ExitedWithCode(201), "");
+    EXPECT_RUN_EXIT((void)constant[c.index], ::testing::ExitedWithCode(201), "");
   }
 }
 

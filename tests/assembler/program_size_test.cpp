@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "run_end_support.h"
 #include "lexer_support.h"
 
 namespace {
@@ -40,12 +41,12 @@ TEST(ProgramSizeDeathTest, TheLineThatPassesTheLimitEndsTheRun) {
   };
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EXIT((lexertest::Scan(c.at_limit), std::exit(0)), testing::ExitedWithCode(0), "");
+    EXPECT_RUN_EXIT((lexertest::Scan(c.at_limit), std::exit(0)), testing::ExitedWithCode(0), "");
     long line = 1;
     for (char ch : c.at_limit) line += ch == '\n';
     const std::string report = "\nError number 15 occured!\nLine " + std::to_string(line) +
                                ": The program grows beyond 4194304 words\\.\n";
-    EXPECT_EXIT(lexertest::ScanShowingErrors(c.at_limit + nop), testing::ExitedWithCode(15),
+    EXPECT_RUN_EXIT(lexertest::ScanShowingErrors(c.at_limit + nop), testing::ExitedWithCode(15),
                 report);
   }
 }
@@ -61,8 +62,8 @@ TEST(ProgramSizeDeathTest, NestedCallsStopAtTheCallThatMultipliesTooFar) {
   source += "PC = 0\n l7\n";
   const std::string report = "\nError number 15 occured!\nLine " + std::to_string(line) +
                              ": The program grows beyond 4194304 words\\.\n";
-  EXPECT_EXIT(lexertest::ScanShowingErrors(source), testing::ExitedWithCode(15), report);
-  EXPECT_EXIT((lexertest::Scan(source.substr(0, source.size() - 4) + " l6\n"), std::exit(0)),
+  EXPECT_RUN_EXIT(lexertest::ScanShowingErrors(source), testing::ExitedWithCode(15), report);
+  EXPECT_RUN_EXIT((lexertest::Scan(source.substr(0, source.size() - 4) + " l6\n"), std::exit(0)),
               testing::ExitedWithCode(0), "");
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "run_end_support.h"
 #include "lexer_support.h"
 #include "translation/scanit.h"
 
@@ -103,7 +104,7 @@ TEST(TranslateArgs, EvaluatesEachKindOfArgument) {
 TEST(TranslateArgsDeathTest, AMacroNameThatNamesNoMacroIsError201) {
   lexertest::Scan(kProgram);
   unsigned long slot = 0;
-  EXPECT_EXIT(TranslateArgs("5", kArgValue, &slot, "NOSUCH"), testing::ExitedWithCode(201), "");
+  EXPECT_RUN_EXIT(TranslateArgs("5", kArgValue, &slot, "NOSUCH"), testing::ExitedWithCode(201), "");
 }
 
 TEST(ReadNumber, ReadsWhatPercentLiReads) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "instruction_table.h"
 #include "instruction_table_page.h"
 #include "lsp_texts.h"
 
@@ -28,7 +29,7 @@ std::string CodeText(const testsupport::InstructionTableRow& row) {
 TEST(InstructionRows, AgreeWithTheTableOfTheManualPage) {
   const auto rows =
       testsupport::ReadInstructionTablePage(std::string(SOURCE_ROOT) + "/man/morwen.1");
-  ASSERT_EQ(rows.size(), 22u);
+  ASSERT_EQ(rows.size(), dlx::kInstructionCount);
   for (const auto& [mnemonic, row] : rows) {
     SCOPED_TRACE(mnemonic);
     const lsp::texts::InstructionRow* hover = lsp::texts::FindInstructionRow(mnemonic.c_str());

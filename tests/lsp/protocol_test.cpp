@@ -34,14 +34,19 @@ TEST(MessageReader, RefusesBadHeadersAndGoesOnWithTheNextMessage) {
     std::string bytes;
     Status first;
   };
+  // A bad header may have a body behind it, and the next header follows
+  // that body without a line end: the reader finds it all the same.
   const Case cases[] = {
       {"Content-Type: x\r\n\r\n", Status::kNoContentLength},
-      {"Content-Length: abc\r\n\r\n", Status::kNoContentLength},
+      {"Content-Type: x\r\n\r\n{\"id\":1,\"method\":\"initialize\"}", Status::kNoContentLength},
+      {"Content-Length: abc\r\n\r\n[1,{\"a\":\"Content-Length: 3\"}]", Status::kNoContentLength},
+      {"Content-Length: 12 13\r\nX: y\r\n\r\n{\"id\":2}\n", Status::kNoContentLength},
       {"Content-Length: 2147483648\r\n\r\n" + std::string(100, 'x'), Status::kContentTooLong},
       {std::string(lsp::kMaxHeaderBytes + 10, 'h') + "\r\n\r\n", Status::kHeaderTooLong},
+      {std::string(lsp::kMaxHeaderBytes + 10, 'h') + "\r\n", Status::kHeaderTooLong},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.bytes.substr(0, 30));
+    SCOPED_TRACE(c.bytes.substr(0, 40));
     lsp::MessageReader reader;
     reader.Feed(c.bytes.data(), c.bytes.size());
     std::string body, detail;
@@ -50,11 +55,21 @@ TEST(MessageReader, RefusesBadHeadersAndGoesOnWithTheNextMessage) {
       EXPECT_EQ(detail, "2147483648");
       continue;  // the rest of the claimed body is still skipped
     }
-    const std::string next = lsp::FrameMessage("{}");
-    reader.Feed(next.data(), next.size());
+    const std::string next = lsp::FrameMessage("{}") + lsp::FrameMessage("[]");
+    for (char byte : next) reader.Feed(&byte, 1);  // the header may come in pieces
     EXPECT_EQ(reader.Next(&body, &detail), Status::kMessage);
     EXPECT_EQ(body, "{}");
+    EXPECT_EQ(reader.Next(&body, &detail), Status::kMessage);
+    EXPECT_EQ(body, "[]");
   }
+}
+
+TEST(MessageReader, MeasuresNestingWithoutCountingBracketsInStrings) {
+  const std::string deep = std::string(65, '[') + std::string(65, ']');
+  const std::string limit = std::string(64, '[') + std::string(64, ']');
+  EXPECT_TRUE(lsp::NestedDeeperThan(deep, lsp::kMaxNesting));
+  EXPECT_FALSE(lsp::NestedDeeperThan(limit, lsp::kMaxNesting));
+  EXPECT_FALSE(lsp::NestedDeeperThan("{\"text\":\"" + std::string(100, '[') + "\\\"\"}", lsp::kMaxNesting));
 }
 
 TEST(LocatedLines, BecomeDiagnosticsWithTheirNotes) {
@@ -88,8 +103,8 @@ TEST(LabelList, GivesEveryAddress) {
   EXPECT_EQ(labels["DEC/over"], 3u);
 }
 
-// The child's report is the command line's: the same bytes of -e -w for
-// a file on the disk, and the unsaved text of an open include is read.
+// The in-process records are what the command line reports with -e -w
+// for a file on the disk, and the unsaved text of an open include is read.
 TEST(Assembler, ReportsWhatTheCommandLineReports) {
   lsptest::Folder folder;
   const std::string main = folder.Write("main.s", "        PC = 0\n#include part.inc\n        ADDI R1 R0 70000\n");
@@ -97,10 +112,10 @@ TEST(Assembler, ReportsWhatTheCommandLineReports) {
   const std::string with_call = folder.Write("call.s", "#include part.inc\n  PC = 0\n  BAD\n");
   lsp::Workspace workspace;
   workspace.SetRoot(folder.path());
-  lsp::Assembler assembler;
+  auto assemble = [&](const std::string& main) { return lsp::Assemble(workspace, main); };
   for (const char* name : {"main.s", "call.s"}) {
     SCOPED_TRACE(name);
-    auto run = assembler.Run(workspace, folder.Path(name), 10000);
+    auto run = assemble(folder.Path(name));
     auto command_line = testsupport::Run({MORWEN_BIN, "-e", "-w", name, "out.cod"}, {"", true, folder.path()});
     EXPECT_EQ(run.exit_status, command_line.exit_code);
     auto expected = lsp::ParseLocatedLines(command_line.err, folder.path(), folder.Path(name));
@@ -114,12 +129,12 @@ TEST(Assembler, ReportsWhatTheCommandLineReports) {
     }
   }
   workspace.Open(part, "MA BAD (0)\n  ADD R1 R2 R3\nME\n");
-  auto fixed = assembler.Run(workspace, with_call, 10000);
+  auto fixed = assemble(with_call);
   EXPECT_EQ(fixed.exit_status, 1);
   EXPECT_TRUE(fixed.diagnostics.empty());
   EXPECT_EQ(testsupport::ReadFileBytes(part), "MA BAD (0)\n  ADD R1 R2 R99\nME\n");
   workspace.Open(main, "start: NOP\nPC = 0\nhere: NOP\n");
-  auto labels = assembler.Run(workspace, main, 10000);
+  auto labels = assemble(main);
   EXPECT_EQ(labels.addresses.at("here"), 0u);
   EXPECT_EQ(labels.addresses.at("start"), 0u);
 }

@@ -98,6 +98,55 @@ TEST_F(ServerBinary, AnswersBadMessagesAndGoesOn) {
   }
 }
 
+// Each bad piece is followed by a request that must be answered.
+TEST_F(ServerBinary, ReadsOnAfterEveryFramingFault) {
+  const Json hover_params = {{"textDocument", {{"uri", "file://" + folder_.Path("a.s")}}},
+                             {"position", {{"line", 0}, {"character", 0}}}};
+  const std::string body = Json{{"jsonrpc", "2.0"}, {"id", 90}, {"method", "shutdown"}}.dump();
+  std::string input = Initialize();
+  input += "Content-Type: x\r\n\r\n" + body;
+  input += Request(2, "textDocument/hover", hover_params);
+  input += "Content-Length: 1x\r\n\r\n" + body;
+  input += Request(3, "textDocument/hover", hover_params);
+  input += std::string(lsp::kMaxHeaderBytes + 100, 'h') + "\r\n";
+  input += Request(4, "textDocument/hover", hover_params);
+  input += lsp::FrameMessage("{\"jsonrpc\":\"2.0\",\"id\":5,\"method\":\"x\",\"params\":" +
+                             std::string(60000, '[') + std::string(60000, ']') + "}");
+  input += Request(6, "textDocument/hover", hover_params);
+  input += Request(7, "shutdown") + Notify("exit");
+  auto run = Serve(input);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  auto answers = Answers(run.out);
+  auto errors = ErrorsWithoutId(answers);
+  ASSERT_EQ(errors.size(), 4u);
+  EXPECT_EQ(errors[0]["code"], -32700);
+  EXPECT_EQ(errors[1]["code"], -32700);
+  EXPECT_EQ(errors[2]["code"], -32600);
+  EXPECT_EQ(errors[3]["code"], -32600);
+  EXPECT_EQ(errors[3]["message"], "Message nested deeper than 64 levels");
+  EXPECT_EQ(AnswerTo(answers, 90), nullptr);  // the unframed bodies are not run
+  EXPECT_EQ(AnswerTo(answers, 5), nullptr);
+  for (int id : {2, 3, 4, 6, 7}) EXPECT_NE(AnswerTo(answers, id), nullptr) << id;
+}
+
+TEST_F(ServerBinary, AnswersACancelledRequestWithItsError) {
+  const Json hover_params = {{"textDocument", {{"uri", "file://" + folder_.Path("a.s")}}},
+                             {"position", {{"line", 0}, {"character", 0}}}};
+  // Sent in one write, so the cancellation is read while the request waits.
+  std::string input = Initialize() + Request(2, "textDocument/hover", hover_params) +
+                      Notify("$/cancelRequest", {{"id", 2}}) + Request(3, "textDocument/hover", hover_params) +
+                      Notify("$/cancelRequest", {{"id", 99}}) + Request(4, "shutdown") + Notify("exit");
+  ASSERT_LT(input.size(), 4096u);
+  auto run = Serve(input);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  auto answers = Answers(run.out);
+  const Json* cancelled = AnswerTo(answers, 2);
+  ASSERT_NE(cancelled, nullptr);
+  EXPECT_EQ((*cancelled)["error"]["code"], -32800);
+  ASSERT_NE(AnswerTo(answers, 3), nullptr);
+  EXPECT_TRUE(AnswerTo(answers, 3)->contains("result"));
+}
+
 TEST_F(ServerBinary, SkipsAHugeBodyWithoutTakingItsMemory) {
   std::string input = Initialize() + "Content-Length: 2147483648\r\n\r\n" + std::string(1 << 20, 'x');
   auto run = Serve(input);

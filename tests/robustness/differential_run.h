@@ -88,6 +88,7 @@ inline std::string DescribeChunkEnd(const ChunkEnd& end) {
 
 struct RunRecord {
   std::vector<ChunkEnd> ends;
+  std::string broken_invariant;  // the code cache's first, after the chunk it followed
   std::vector<tirrel::Word> eprom, ram;
 };
 
@@ -123,6 +124,10 @@ inline RunRecord RunInChunks(const std::string& code_file, const std::vector<Chu
     end.steps = tirrel::machine.steps;
     end.busaccesses = tirrel::machine.busaccesses;
     record.ends.push_back(end);
+    const std::string broken = tirrel::code_cache.CheckInvariants();
+    if (!broken.empty() && record.broken_invariant.empty()) {
+      record.broken_invariant = "after chunk " + std::to_string(record.ends.size() - 1) + ": " + broken;
+    }
   }
   const tirrel::MemoryMap map = tirrel::CurrentMemoryMap();
   record.eprom.assign(map.eprom.words, map.eprom.words + map.eprom.size);
@@ -138,6 +143,7 @@ inline RunRecord RunInChunks(const std::string& code_file, const std::vector<Chu
 /// The first difference between the two records, or "" when they agree.
 inline std::string FirstDifference(const RunRecord& compiled, const RunRecord& plain,
                                    const std::vector<Chunk>& chunks) {
+  if (!compiled.broken_invariant.empty()) return "in the code cache " + compiled.broken_invariant;
   for (std::size_t i = 0; i < compiled.ends.size(); ++i) {
     if (compiled.ends[i] == plain.ends[i]) continue;
     return "after chunk " + std::to_string(i) + " (" + std::to_string(chunks[i].steps) +

@@ -3,8 +3,9 @@
 // straight code of every instruction, forward branches inside the loops,
 // loads and stores into a data area, into the program's own code and into
 // unmapped memory, calls and jumps through registers, branches to
-// themselves (halts), and programs that start in the EPROM and go on in
-// the RAM. Byte mutation of a code file seldom makes a loop that runs long
+// themselves (halts), programs that start in the EPROM and go on in the
+// RAM, and large loops with memory traffic in every few words. Byte
+// mutation of a code file seldom makes a loop that runs long
 // enough for a block to be compiled; these programs do nothing else.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "dlx.h"
+#include "memory_loop.h"
 #include "random.h"
 
 namespace robustness {
@@ -22,8 +24,16 @@ class MachineProgramMaker {
   explicit MachineProgramMaker(Rng& rng) : rng_(rng) {}
 
   /// A code file: the program in the EPROM or the RAM (entered by a jump
-  /// at 0), and a block of data in the RAM.
+  /// at 0), and a block of data in the RAM; or one of the large memory
+  /// loops, short enough to be compiled within a run.
   std::string MakeCodeFile() {
+    if (rng_.Percent(10)) {
+      MemoryLoopShape shape;
+      shape.words = static_cast<unsigned>(rng_.Between(2000, 20000));
+      shape.array_words = static_cast<unsigned>(rng_.Between(1, 256));
+      shape.code_stores = rng_.Percent(30) ? static_cast<unsigned>(rng_.Between(20, 400)) : 0;
+      return MemoryLoopCodeFile(shape);
+    }
     in_ram_ = rng_.Percent(40);
     base_ = in_ram_ ? kRamCode : 0;
     std::vector<dlx::Word> words;
@@ -40,7 +50,12 @@ class MachineProgramMaker {
     }
     text += Block(base_, words);
     std::vector<dlx::Word> data;
-    for (unsigned i = 0; i < kDataWords; ++i) data.push_back(rng_.Percent(30) ? RandomInstruction() : rng_.Word());
+    // Some data words point at data words, for loads that chase them.
+    for (unsigned i = 0; i < kDataWords; ++i) {
+      data.push_back(rng_.Percent(30)   ? RandomInstruction()
+                     : rng_.Percent(30) ? kData + static_cast<dlx::Word>(rng_.Below(kDataWords - 2))
+                                        : rng_.Word());
+    }
     text += Block(kData, data);
     return text;
   }
@@ -120,8 +135,16 @@ class MachineProgramMaker {
       const unsigned pick = static_cast<unsigned>(rng_.Below(100));
       if (pick < 52) {
         words.push_back(RandomInstruction());
-      } else if (pick < 64) {
+      } else if (pick < 60) {
         words.push_back(dlx::immediate_form(dlx::kOpLw, kDataRegister, WorkRegister(), rng_.Below(kDataWords)));
+      } else if (pick < 64) {
+        // Pointer chasing: a data word (maybe a pointer), a load through
+        // it into its own register, then one through the new value.
+        const unsigned chased = WorkRegister();
+        const auto offset = static_cast<dlx::Word>(rng_.Below(2));
+        words.push_back(dlx::immediate_form(dlx::kOpLw, kDataRegister, chased, rng_.Below(kDataWords)));
+        words.push_back(dlx::immediate_form(dlx::kOpLw, chased, chased, offset));
+        words.push_back(dlx::immediate_form(dlx::kOpLw, chased, WorkRegister(), offset));
       } else if (pick < 74) {
         words.push_back(dlx::immediate_form(dlx::kOpSw, kDataRegister, WorkRegister(), rng_.Below(kDataWords)));
       } else if (pick < 78) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "corpus.h"
+#include "instruction_table.h"
 #include "program_generator.h"
 #include "random.h"
 #include "work_dir.h"
@@ -26,9 +27,11 @@ struct SourceCase {
 namespace source_detail {
 
 inline const std::vector<std::string>& Mnemonics() {
-  static const std::vector<std::string> names = {
-      "LW",   "SW",   "ADDI", "SLLI", "SRLI", "ADD",  "SUB",  "AND", "OR",   "XOR",  "SGTI",
-      "SEQI", "SGEI", "SLTI", "SNEI", "SLEI", "BEQZ", "BNEZ", "JR",  "JALR", "MOVE", "NOP"};
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (const dlx::Instruction& row : dlx::kInstructions) all.push_back(row.mnemonic);
+    return all;
+  }();
   return names;
 }
 

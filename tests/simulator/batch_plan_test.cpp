@@ -86,11 +86,11 @@ TEST_F(LabelListTest, TakesEveryNameWithTheAddressTheListGives) {
                  "0x00000099 start\n",
                  labels),
             tirrel::LabelListStatus::kRead);
-  const Word start = 0x10, count = 5, table = 0x800000, mul_loop = 3;
+  const Word start = 0x99, count = 5, table = 0x800000, mul_loop = 3;
   const struct {
     const char* name;
     const Word* wanted;  // nullptr: not in the list
-  } cases[] = {{"start", &start},  // the first address of a name counts
+  } cases[] = {{"start", &start},  // the last address of a name counts, as in the assembler
                {"COUNT", &count}, {"table", &table}, {"loop", nullptr},
                {"MUL/loop", &mul_loop}, {"count", nullptr}};
   for (const auto& c : cases) {

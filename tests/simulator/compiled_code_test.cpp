@@ -2,9 +2,7 @@
 // registers, pc, both counters and memory, also for code that rewrites
 // itself, for runs cut at any step and for g targets inside blocks. Every
 // run here has a step cap, so that a difference fails with its seed.
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -21,6 +19,7 @@
 #include "machine/loader.h"
 #include "machine_snapshot.h"
 #include "simulator_fixture.h"
+#include "watchdog.h"
 
 namespace tirrel_test {
 namespace {
@@ -96,11 +95,28 @@ class ProgramMaker {
   Word InLoop() { return loop_start_ + Pick(kProgramWords - 3 - loop_start_); }
 
   Word Work() {
+    // Pointer chasing: a load into its own base register, then a load
+    // through the new base at the same offset.
+    if (chase_step_ == 1) {
+      chase_step_ = 2;
+      chased_offset_ = Pick(2);
+      return immediate_form(kOpLw, chased_, chased_, chased_offset_);
+    }
+    if (chase_step_ == 2) {
+      chase_step_ = 0;
+      return immediate_form(kOpLw, chased_, WorkRegister(), chased_offset_);
+    }
     switch (Pick(6)) {
       case 0: case 1: return immediate_form(PickFrom(random_, kImmediateOps), AnyRegister(), WorkRegister(), Small());
       case 2: case 3:
         return register_form(PickFrom(random_, kFunctions), AnyRegister(), AnyRegister(), Pick(9) ? WorkRegister() : 0);
-      case 4: return immediate_form(kOpLw, Pick(2) ? kData : kCode, Pick(9) ? WorkRegister() : 0, Pick(kDataWords));
+      case 4:
+        if (Pick(3) == 0) {  // a data word, maybe a pointer, to chase in the next two
+          chased_ = WorkRegister();
+          chase_step_ = 1;
+          return immediate_form(kOpLw, kData, chased_, Pick(kDataWords));
+        }
+        return immediate_form(kOpLw, Pick(2) ? kData : kCode, Pick(9) ? WorkRegister() : 0, Pick(kDataWords));
       default: return immediate_form(kOpSw, kData, AnyRegister(), Pick(kDataWords));
     }
   }
@@ -141,32 +157,9 @@ class ProgramMaker {
   bool halts_ = false;
   Word loop_start_ = 0;
   Word jump_at_ = 0;
-};
-
-// A block that miscounts its steps can run on inside machine code, where
-// no step cap reaches; the watchdog then ends the tests with the seed named.
-class Watchdog {
- public:
-  explicit Watchdog(unsigned seed) {
-    seed_ = seed;
-    std::signal(SIGALRM, Bark);
-    alarm(30);
-  }
-  ~Watchdog() { alarm(0); }
-
- private:
-  static void Bark(int) {
-    char text[48] = "\nhung in compiled code, seed ";
-    std::size_t length = std::strlen(text);
-    char digits[12];
-    int count = 0;
-    for (unsigned n = seed_; count == 0 || n != 0; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
-    while (count > 0) text[length++] = digits[--count];
-    text[length++] = '\n';
-    if (write(STDERR_FILENO, text, length) < 0) _exit(2);
-    _exit(1);
-  }
-  static inline volatile unsigned seed_ = 0;
+  unsigned chase_step_ = 0;  // 1 or 2 within a chase through chased_
+  unsigned chased_ = 0;
+  Word chased_offset_ = 0;
 };
 
 class CompiledCodeTest : public SimulatorTest {
@@ -208,7 +201,10 @@ class CompiledCodeTest : public SimulatorTest {
     for (Word a = 0; a < program.size(); ++a) mem_write(code_ + a, program[a]);
     const std::vector<Word> other = maker.Make();
     for (Word a = 0; a < other.size(); ++a) mem_write(other_ + a, other[a]);
-    for (Word a = 0; a < kDataWords; ++a) mem_write(data_ + a, maker.AnyWord());
+    // Some data words point at data words, for loads that chase them.
+    for (Word a = 0; a < kDataWords; ++a) {
+      mem_write(data_ + a, maker.Pick(3) == 0 ? data_ + maker.Pick(kDataWords - 1) : maker.AnyWord());
+    }
     machine.pc = static_cast<std::int32_t>(code_);
     machine.reg[kCode] = code_;
     machine.reg[kData] = data_;
@@ -280,6 +276,7 @@ void CompiledCodeTest::RunInChunksAndCompare(unsigned seed) {
   for (std::size_t c = 0; c < chunks.size(); ++c) {
     tirrel::RunSteps(chunks[c]);
     ASSERT_EQ(Capture(), reference[c]) << "after chunk " << c << " of " << chunks[c] << " steps";
+    ASSERT_EQ(tirrel::code_cache.CheckInvariants(), "") << "after chunk " << c;
   }
 }
 
@@ -331,6 +328,7 @@ TEST_F(CompiledCodeTest, GoTargetsInsideCompiledBlocksStopWhereSingleStepsStop) 
       tirrel::RunSteps(warm_up);
       tirrel::RunUntil(target, cap);
       ASSERT_EQ(Capture(), reference);
+      ASSERT_EQ(tirrel::code_cache.CheckInvariants(), "");
     }
   }
 }
@@ -381,6 +379,7 @@ bool CompiledCodeTest::RunToTheHaltInChunksAndCompare(unsigned seed) {
     }
     EXPECT_EQ(halted, halted_by_steps && c + 1 == reference.size());
     EXPECT_EQ(Capture(), reference[c]);
+    EXPECT_EQ(tirrel::code_cache.CheckInvariants(), "");
     if (HasFailure()) return halted_by_steps;
   }
   return halted_by_steps;
@@ -435,6 +434,7 @@ TEST_F(CompiledCodeTest, HaltStopsWithATargetComeWhereSingleStepsStop) {
       if (!halted) tirrel::RunUntil(target, cap, &halted);
       ASSERT_EQ(halted, halted_by_steps);
       ASSERT_EQ(Capture(), reference);
+      ASSERT_EQ(tirrel::code_cache.CheckInvariants(), "");
     }
   }
 }
@@ -816,6 +816,8 @@ TEST_F(CompiledCodeTest, AFullCodeAreaIsEmptiedAndHotCodeCompiledAgain) {
     SCOPED_TRACE(testing::Message() << "chunk " << k);
     tirrel::RunSteps(chunks[k]);
     EXPECT_EQ(TakeSnapshot({{kRam + 0x80000, 16}}), reference[k]);
+    EXPECT_EQ(tirrel::code_cache.CheckInvariants(), "");
+    EXPECT_LE(tirrel::code_cache.CodeAreaUsed(), std::size_t{12} << 10);
   }
   EXPECT_GT(tirrel::code_cache.AreaFlushes(), flushes + 1);
   // Blocks made after the last flush still run.

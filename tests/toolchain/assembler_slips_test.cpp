@@ -33,13 +33,20 @@ const std::map<std::string, std::string> kFiles = {
     {"prog.s", kProgram},
     {"typo.s", "        NOP\n        XYZ R1\n"},
     {"cut.s", "        NOP\n        ADD R1 R2"},
-    {"old.cod", "an earlier code file\n"},
-    {"old.txt", "an earlier listing\n"},
+    {"old.cod", ".CODE\n0x00000000\n0x00000001\n0x2C000000\n"},
+    {"old.txt", "0x00000000 start\n"},
     {"main.s", " PC = 0\n#include part.s\n#include folder/lib.s\n NOP\n"},
     {"part.s", " ADD R1 R2 R3\n"},
     {"folder/lib.s", "#include deep.s\n"},
     {"folder/deep.s", " DC 7\n"},
     {"late.s", " PC = 0\n#include part.s\n FOO\n"},
+    {"blank.s", ""},
+    {"cut.cod", ".CO"},
+    {"cut.txt", "0x0000"},
+    {"old.dump", "0x00000000: 0x2C000000      start: ADDI R1 R0 5\n"},
+    {"comment.dump", "                                   * a remark\n"},
+    {"lower.txt", "0x0000abcd start\n"},
+    {"blank_user.s", " PC = 0\n#include blank.s\n#include folder/lib.s\n NOP\n"},
 };
 
 const std::string kUsage = msg::kUsage;
@@ -92,7 +99,7 @@ class AssemblerSlips : public ::testing::Test {
         // is preloaded; it works all the same.
         std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
             "verify_asan_link_order=0",
-        MORWEN_BIN};
+        MORWEN_DYNAMIC_BIN};
     line.insert(line.end(), args.begin(), args.end());
     testsupport::RunOptions options;
     options.cwd = dir_;
@@ -148,6 +155,7 @@ class AssemblerSlips : public ::testing::Test {
 TEST_F(AssemblerSlips, EachSlipEndsWithItsStatusAndLosesNoData) {
   const std::string kFromInput = ": it is the input file !\n";
   const std::string kFromCode = ": it is the code file !\n";
+  const std::string kNoOutput = ": it is not a file morwen writes !\n";
   const SlipCase cases[] = {
       // A command line that is not complete creates and truncates nothing.
       {"-d taken as a flag", {"-d", "prog.s", "old.cod"}, 0, kMissing, ""},
@@ -160,6 +168,19 @@ TEST_F(AssemblerSlips, EachSlipEndsWithItsStatusAndLosesNoData) {
        "morwen: illegal option -- x\n",
        {"out.cod"}},
       {"three names", {"-d", "old.txt", "prog.s", "old.cod", "extra"}, 0, kUnknown, ""},
+      // With -z, wherever it stands, the usage text is a failure.
+      {"-z and an unknown option", {"-z", "-x", "prog.s", "old.cod"}, 64, kUsage,
+       "morwen: illegal option -- x\n"},
+      {"-z and an option after the names", {"-z", "prog.s", "old.cod", "-v"}, 64, kUnknown, ""},
+      {"-z after the names", {"prog.s", "old.cod", "-z"}, 64, kUnknown, ""},
+      {"-z grouped, and -h", {"-vz", "-h"}, 64, kUsage, ""},
+      {"-z and one name", {"-z", "prog.s"}, 64, kMissing, ""},
+      {"-z and a listing's missing file", {"-z", "-d"}, 64, kUsage,
+       "morwen: option requires an argument -- d\n"},
+      {"a dump file named z is no -z", {"-dz", "-x", "prog.s", "out.cod"}, 0, kUsage,
+       "morwen: illegal option -- x\n", {"out.cod", "z"}},
+      {"the file after -l is no -z", {"-l", "-z", "-x", "prog.s", "out.cod"}, 0, kUsage,
+       "morwen: illegal option -- x\n", {"out.cod", "-z"}},
       {"a missing input", {"-d", "old.txt", "-l", "new.txt", "missing.s", "old.cod"}, 10, "",
        "Cannot open missing.s !\n", {"new.txt"}},
       {"a repeated -d", {"-d", "first.txt", "-d", "dump.txt", "prog.s", "out.cod"}, 1, "", "",
@@ -198,20 +219,26 @@ TEST_F(AssemblerSlips, EachSlipEndsWithItsStatusAndLosesNoData) {
        kStart + "\nError number 11 occured!\nLine 2: End of line before all arguments of "
                 "instruction 'ADD' have been read.\n",
        "", {}, {"out.cod"}},
-      // No file that is read is ever destroyed: an output that is an
-      // included file is refused when the include is reached, before any
-      // output has replaced a file.
+      // No file that is read is ever destroyed. A source is no output of
+      // morwen, so an output that names one is refused before any file is
+      // created; an output that is an included file morwen could have
+      // written (here an empty one) is refused when the include is reached,
+      // before any output has replaced a file.
       {"dump is an included file", {"-d", "part.s", "main.s", "out.cod"}, 10, "",
-       "Cannot write part.s: it is an included file !\n", {"out.cod"}},
+       "Cannot write part.s" + kNoOutput, {"out.cod"}},
       {"code file is an included file", {"-l", "new.txt", "main.s", "part.s"}, 10, "",
-       "Cannot write part.s: it is an included file !\n", {"new.txt"}},
+       "Cannot write part.s" + kNoOutput, {"new.txt"}},
       {"label list is an included file, through a link", {"-l", "partlink.s", "main.s", "old.cod"},
-       10, "", "Cannot write partlink.s: it is an included file !\n"},
+       10, "", "Cannot write partlink.s" + kNoOutput},
       {"an include of an include, found beside its includer",
        {"-d", "folder/deep.s", "main.s", "old.cod"}, 10, "",
-       "Cannot write folder/deep.s: it is an included file !\n"},
-      {"an included file, verbose", {"-v", "main.s", "./part.s"}, 10, kStart,
-       "Cannot write ./part.s: it is an included file !\n"},
+       "Cannot write folder/deep.s" + kNoOutput},
+      {"dump is an empty included file", {"-d", "blank.s", "blank_user.s", "out.cod"}, 10, "",
+       "Cannot write blank.s: it is an included file !\n", {"out.cod"}},
+      {"code file is an empty included file", {"-l", "new.txt", "blank_user.s", "blank.s"}, 10, "",
+       "Cannot write blank.s: it is an included file !\n", {"new.txt"}},
+      {"an included file, verbose", {"-v", "blank_user.s", "./blank.s"}, 10, kStart,
+       "Cannot write ./blank.s: it is an included file !\n"},
       {"an error after the include: the included file stays",
        {"-d", "dump.txt", "late.s", "out.cod"},
        14, "", "", {}, {"dump.txt", "out.cod"}},
@@ -226,6 +253,40 @@ TEST_F(AssemblerSlips, EachSlipEndsWithItsStatusAndLosesNoData) {
       // A folder is no source.
       {"a folder as input", {"-d", "dump.txt", "folder", "out.cod"}, 10, "",
        "Cannot open folder !\n", {"dump.txt", "out.cod"}},
+  };
+  for (const SlipCase& c : cases) ExpectRun(c);
+}
+
+// An existing file that does not begin the way its kind of output begins
+// is no output of morwen's: it is never written over, whatever the order
+// of the names, the path or the link that leads to it, and a refused run
+// creates no file. An empty file, a new one, and an earlier output of the
+// same kind, also one cut off early, are written as before.
+TEST_F(AssemblerSlips, AnOutputMorwenDidNotWriteIsKept) {
+  const std::string kNoOutput = ": it is not a file morwen writes !\n";
+  const SlipCase cases[] = {
+      {"the names swapped", {"old.cod", "prog.s"}, 10, "", "Cannot write prog.s" + kNoOutput},
+      {"the names swapped, with -e and -z", {"-e", "-z", "old.cod", "prog.s"}, 10, "",
+       "Cannot write prog.s" + kNoOutput},
+      {"a dump over a source", {"-d", "typo.s", "prog.s", "out.cod"}, 10, "",
+       "Cannot write typo.s" + kNoOutput, {"out.cod"}},
+      {"a label list over a source, after a new dump",
+       {"-d", "new.txt", "-l", "cut.s", "prog.s", "out.cod"}, 10, "",
+       "Cannot write cut.s" + kNoOutput, {"new.txt", "out.cod"}},
+      {"a code file over a source through a link", {"typo.s", "link.s"}, 10, "",
+       "Cannot write link.s" + kNoOutput},
+      {"a label list in lower-case digits", {"-l", "lower.txt", "prog.s", "out.cod"}, 10, "",
+       "Cannot write lower.txt" + kNoOutput, {"out.cod"}},
+      {"a code file over a listing", {"-l", "new.txt", "prog.s", "old.txt"}, 10, "",
+       "Cannot write old.txt" + kNoOutput, {"new.txt"}},
+      {"an empty file", {"prog.s", "blank.s"}, 1, "", "", {}, {}, {"blank.s"}},
+      {"earlier outputs", {"-d", "old.dump", "-l", "old.txt", "prog.s", "old.cod"}, 1, "", "", {},
+       {}, {"old.dump", "old.txt", "old.cod"}},
+      {"a dump that began with a remark, and a label list over a dump",
+       {"-d", "comment.dump", "-l", "old.dump", "prog.s", "out.cod"}, 1, "", "", {}, {},
+       {"comment.dump", "old.dump", "out.cod"}},
+      {"outputs cut off early", {"-l", "cut.txt", "prog.s", "cut.cod"}, 1, "", "", {}, {},
+       {"cut.txt", "cut.cod"}},
   };
   for (const SlipCase& c : cases) ExpectRun(c);
 }
@@ -277,12 +338,17 @@ TEST_F(AssemblerSlips, BigOutputsLandWholeOverOldFilesAndNewNames) {
   ASSERT_EQ(Morwen(fresh).exit_code, 1);
   // Far past the room an output has in memory.
   ASSERT_GT(ReadFileBytes(Path("folder/c.cod")).size(), std::size_t{1} << 20);
-  // Over long files of other bytes, and over short ones.
+  // Over long earlier outputs, and over ones cut off after a byte.
+  const std::map<std::string, std::string> starts = {
+      {"d.txt", "0x00000000: "}, {"l.txt", "0x00000000 "}, {"c.cod", ".CODE\n"}};
   for (const std::size_t old_size : {std::size_t{9} << 20, std::size_t{1}}) {
     SCOPED_TRACE(old_size);
     std::map<std::string, ino_t> inodes;
     for (const char* name : {"d.txt", "l.txt", "c.cod"}) {
-      testsupport::WriteFileBytes(Path(name), std::string(old_size, 'x'));
+      const std::string& start = starts.at(name);
+      testsupport::WriteFileBytes(
+          Path(name), old_size <= start.size() ? start.substr(0, old_size)
+                                               : start + std::string(old_size - start.size(), 'x'));
       struct stat status;
       ASSERT_EQ(stat(Path(name).c_str(), &status), 0);
       inodes[name] = status.st_ino;
@@ -318,7 +384,10 @@ TEST_F(AssemblerSlips, AnOutputThatCannotBeWrittenEndsWithTen) {
 }
 
 // A file system may take every byte and report the failure only when the
-// file is closed: the run must fail then too, and never say it finished.
+// file is closed: the run must fail then too, and never say it finished,
+// whether the output is a new file or one that was there. The shim is
+// preloaded into a build of morwen that uses the shared C library, since a
+// static one would ignore it.
 TEST_F(AssemblerSlips, AnOutputWhoseCloseFailsEndsWithTen) {
   const struct {
     const char* what;
@@ -330,18 +399,21 @@ TEST_F(AssemblerSlips, AnOutputWhoseCloseFailsEndsWithTen) {
       {"label list", "labels.txt",
        {"-v", "-d", "dump.txt", "-l", "labels.txt", "prog.s", "out.cod"}},
   };
-  if (PROGRAMS_STATIC) GTEST_SKIP() << "morwen is linked statically: nothing can be preloaded";
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    PrepareFiles();
-    const auto control = MorwenWithFailingClose("no such file", c.args);
-    EXPECT_EQ(control.exit_code, 1) << control.err;
-    EXPECT_NE(control.out.find("Finished!"), std::string::npos);
-    const auto run = MorwenWithFailingClose(c.failing, c.args);
-    EXPECT_EQ(run.exit_code, 10);
-    EXPECT_EQ(run.err, "Cannot write " + c.failing + " !\n");
-    EXPECT_EQ(run.out.find("Finished!"), std::string::npos) << run.out;
-    EXPECT_EQ(ReadFileBytes(Path("prog.s")), kProgram);
+    for (bool existing : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (existing ? ", existing file" : ", new file"));
+      PrepareFiles();
+      const auto control = MorwenWithFailingClose("no such file", c.args);
+      EXPECT_EQ(control.exit_code, 1) << control.err;
+      EXPECT_NE(control.out.find("Finished!"), std::string::npos);
+      if (!existing) PrepareFiles();
+      ASSERT_EQ(access(Path(c.failing).c_str(), F_OK) == 0, existing);
+      const auto run = MorwenWithFailingClose(c.failing, c.args);
+      EXPECT_EQ(run.exit_code, 10);
+      EXPECT_EQ(run.err, "Cannot write " + c.failing + " !\n");
+      EXPECT_EQ(run.out.find("Finished!"), std::string::npos) << run.out;
+      EXPECT_EQ(ReadFileBytes(Path("prog.s")), kProgram);
+    }
   }
 }
 

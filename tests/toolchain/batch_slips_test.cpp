@@ -48,7 +48,7 @@ TEST_F(BatchRun, ABatchWordOutOfPlaceIsAWrongCommandLineNeverAPass) {
       {"count.cod", "--run"},
       {"--steps", "5", "count.cod"},
       {"--until=3", "count.cod"},
-      {"--labels", "count.lab", "count.cod"},
+      {"--labels", "count.lab", "--steps", "5", "count.cod"},
       {"--dump", "0:1", "count.cod"},
       {"--report", "text", "count.cod"},
       {"--trace", "t.txt", "count.cod"},
@@ -216,6 +216,32 @@ TEST_F(BatchRun, NamesWithOffsetsStandForAddressesAndValues) {
   }
 }
 
+// A constant defined twice is listed twice; the assembler builds the
+// program with the later value, and grading compares with that one.
+TEST_F(BatchRun, AConstantDefinedTwiceIsGradedWithTheValueTheProgramWasBuiltWith) {
+  WriteFileBytes(Path("twice.s"),
+                 "COUNT:  = 5\n"
+                 "        PC = 0\n"
+                 "        ADDI R1 R0 COUNT\n"
+                 "COUNT:  = 7\n"
+                 "        ADDI R2 R0 COUNT\n"
+                 "halt:   BEQZ R0 halt\n");
+  auto assembled = testsupport::Run({MORWEN_BIN, "-l", Path("twice.lab"), Path("twice.s"),
+                                     Path("twice.cod")});
+  ASSERT_EQ(assembled.exit_code, 1);
+  EXPECT_EQ(ReadFileBytes(Path("twice.lab")),
+            "0x00000005 COUNT\n0x00000007 COUNT\n0x00000002 halt\n");
+  auto graded = Batch({"--labels", "twice.lab", "--until", "halt", "--expect", "R1=COUNT",
+                       "--expect", "R2=COUNT", "twice.cod"});
+  EXPECT_EQ(graded.exit_code, 0) << graded.out;
+  EXPECT_NE(graded.out.find("Expect R1: want $00000007 (7), got $00000007 (7), ok\n"),
+            std::string::npos)
+      << graded.out;
+  EXPECT_NE(graded.out.find("Expect R2: want $00000007 (7), got $00000007 (7), ok\n"),
+            std::string::npos)
+      << graded.out;
+}
+
 TEST_F(BatchRun, SetGivesInputsAfterLoadingAndBeforeTheRun) {
   auto result = Batch({"--labels", "inputs.lab", "--set", "R1=21", "--set", "in=-5", "--expect",
                        "R2=42", "--expect", "R3=-10", "inputs.cod"});
@@ -316,6 +342,36 @@ TEST_F(BatchRun, CountsThatAreNoCountsAreBadNumbers) {
   auto none = Batch({"--steps", "0", "--dump", "0:1", "count.cod"});
   EXPECT_EQ(none.exit_code, 2);
   EXPECT_NE(none.out.find("Executed: 0\n"), std::string::npos);
+}
+
+// The first wrong argument, in the order of the command line, is the one
+// named: a value written with a blank for its "=" or ":" is reported as
+// what it is, never as a second code file, and a later slip waits.
+TEST_F(BatchRun, TheFirstSlipOnTheCommandLineIsTheOneNamed) {
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--expect", "R3", "55", "count.cod"}, "tirrel: bad expectation \"R3\" (WHAT=VALUE)\n"},
+      {{"--set", "R1", "21", "count.cod"}, "tirrel: bad setting \"R1\" (WHAT=VALUE)\n"},
+      {{"--set", "=21", "count.cod"}, "tirrel: bad setting \"=21\" (WHAT=VALUE)\n"},
+      {{"--dump", "0", "4", "count.cod"}, "tirrel: bad dump \"0\" (WHERE:COUNT)\n"},
+      {{"count.cod", "--expect", "R3", "55"}, "tirrel: bad expectation \"R3\" (WHAT=VALUE)\n"},
+      {{"--expect", "R3", "--steps", "x", "count.cod"},
+       "tirrel: bad expectation \"R3\" (WHAT=VALUE)\n"},
+      {{"--steps", "x", "--expect", "R3", "count.cod"}, "tirrel: bad number \"x\"\n"},
+      {{"--steps", "5", "count.cod", "spin.cod", "--expect", "R3"},
+       "tirrel: more than one code file \"spin.cod\"\n"},
+      {{"--expect", "R3=1", "--set", "R1", "count.cod"},
+       "tirrel: bad setting \"R1\" (WHAT=VALUE)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Joined(c.args));
+    auto result = Batch(c.args);
+    EXPECT_EQ(result.exit_code, 64);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+  }
 }
 
 TEST_F(BatchRun, QuietLeavesOutTheLoadersLinesButNoError) {
@@ -445,6 +501,42 @@ TEST_F(BatchRun, AReaderThatWentAwayEndsABatchRunWithStatus74) {
   // The command loop keeps the signal's default.
   const PipeRun session = RunIntoAClosedPipe({TIRREL_BIN, "count.cod"}, dir_);
   EXPECT_EQ(session.signal, SIGPIPE);
+}
+
+// The longest dump there is runs; one word more is a wrong command line.
+TEST_F(BatchRun, ADumpOfTheLargestCountRunsAndOneWordMoreIsRefused) {
+  auto largest = Batch({"--dump", "0:1048576", "count.cod"});
+  EXPECT_EQ(largest.exit_code, 0) << largest.err;
+  const std::string last_row = "$000ffffc: $ffffffff $ffffffff $ffffffff $ffffffff\n";
+  ASSERT_GE(largest.out.size(), last_row.size());
+  EXPECT_EQ(largest.out.substr(largest.out.size() - last_row.size()), last_row);
+
+  auto longer = Batch({"--dump", "0:1048577", "count.cod"});
+  EXPECT_EQ(longer.exit_code, 64);
+  EXPECT_EQ(longer.out, "");
+  EXPECT_EQ(longer.err, "tirrel: dump longer than 1048576 words \"0:1048577\"\n");
+}
+
+// A trace that cannot be written ends the run with 74, whether it goes to
+// a file or to standard error.
+TEST_F(BatchRun, ATraceOnAFullDeviceEndsWithStatus74) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "this system has no /dev/full";
+  const struct {
+    const char* what;
+    std::vector<std::string> line;
+  } cases[] = {
+      {"trace file", {TIRREL_BIN, "--run", "--trace", "/dev/full", "count.cod"}},
+      {"standard error",
+       {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>/dev/full", TIRREL_BIN, "--run", "--trace", "-", "count.cod"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::RunOptions options;
+    options.cwd = dir_;
+    options.input_from_null = true;
+    const auto run = testsupport::Run(c.line, options);
+    EXPECT_EQ(run.exit_code, 74) << run.err;
+  }
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ const std::string kUsage =
     "   [-e]          Messages with <file>:<line>: on standard error\n"
     "   [-w]          Show warnings\n"
     "   [-I <dir>]    Look for includes in <dir> too\n"
-    "   [-z]          Exit status 0 when the run is complete\n"
+    "   [-z]          Exit status 0 when the run is complete, 64 with this text\n"
     "\n";
 const std::string kMissing = "\nError: Missing arguments!\n\n" + kUsage;
 const std::string kUnknown = "\nError: Unknown option!\n\n" + kUsage;
@@ -112,8 +112,8 @@ TEST_F(Driver, WithZAcompleteRunExitsWithZeroAndEveryOtherStatusStays) {
       {{"-z", "-e", "-d", "dump.txt", "prog.s", "out.cod"}, 0, ""},
       {{"-z", "typo.s", "out.cod"}, 14, ""},
       {{"-z", "missing.s", "out.cod"}, 10, ""},
-      {{"-z", "-h"}, 0, kUsage},
-      {{"-z", "prog.s"}, 0, kMissing},
+      {{"-z", "-h"}, 64, kUsage},
+      {{"-z", "prog.s"}, 64, kMissing},
   };
   for (const auto& c : cases) {
     std::string line;

@@ -124,7 +124,7 @@ TEST_F(HostileInput, RunningOutOfMemoryEndsWithOneLineAndStatus99) {
     for (const std::vector<std::string>& options :
          {std::vector<std::string>{}, std::vector<std::string>{"-e", "-w"}}) {
       SCOPED_TRACE(std::string(c.what) + (options.empty() ? "" : " with -e -w"));
-      testsupport::WriteFileBytes(Path("out.cod"), "old contents\n");
+      testsupport::WriteFileBytes(Path("out.cod"), ".CODE\n0x00000000\n0x00000001\n0x00000000\n");
       RunResult result = Assemble(c.source, options, 96 * 1024);
       EXPECT_EQ(robustness::Describe(result), "exit status 99");
       EXPECT_EQ(result.err, "Out of memory!\n");

@@ -107,7 +107,7 @@ TEST_F(InstallTest, InstallsProgramsManualPagesAndExamples) {
   std::string prefix = InstallIntoPrefix();
   ASSERT_FALSE(prefix.empty());
 
-  for (const char* program : {"morwen", "tirrel", "morwen-lsp"}) {
+  for (const char* program : {"morwen", "tirrel", "morwen-lsp", "dlx-grade", "tirrel-dap"}) {
     SCOPED_TRACE(program);
     EXPECT_TRUE(IsExecutable(prefix + "/bin/" + program));
   }
@@ -130,7 +130,13 @@ TEST_F(InstallTest, InstallsProgramsManualPagesAndExamples) {
   std::vector<std::string> documents = {"examples/README.md", "copyright"};
   for (const Example& example : kExamples)
     documents.push_back("examples/" + std::string(example.source));
-  if (FileExists(kSourceRoot + "/README.md")) documents.push_back("README.md");
+  // The README for the installed programs, not the repository's, which
+  // tells how to build from a checkout.
+  const std::string readme = ReadFileBytes(prefix + kDocFolder + "/README.md");
+  EXPECT_EQ(readme, ReadFileBytes(kSourceRoot + "/packaging/README.installed.md"));
+  for (const char* checkout_only : {"tools/", "build/"}) {
+    EXPECT_EQ(readme.find(checkout_only), std::string::npos) << checkout_only;
+  }
   for (const std::string& document : documents) {
     SCOPED_TRACE(document);
     EXPECT_TRUE(FileExists(prefix + kDocFolder + "/" + document));
@@ -259,9 +265,11 @@ TEST_F(InstallTest, DebianPackageHoldsBothProgramsTheirManualPagesAndDocuments) 
   auto contents = hosttools::RunWithoutInput({dpkg_deb, "-c", package});
   ASSERT_EQ(contents.exit_code, 0) << contents.err;
   for (const char* path :
-       {"./usr/bin/morwen", "./usr/bin/tirrel", "./usr/bin/morwen-lsp", "./usr/share/man/man1/morwen.1.gz",
+       {"./usr/bin/morwen", "./usr/bin/tirrel", "./usr/bin/morwen-lsp", "./usr/bin/dlx-grade", "./usr/bin/tirrel-dap",
+        "./usr/share/man/man1/morwen.1.gz", "./usr/share/man/man1/tirrel-dap.1.gz",
         "./usr/share/man/man1/tirrel.1.gz", "./usr/share/doc/dlx-toolchain/examples/README.md",
         "./usr/share/doc/dlx-toolchain/copyright", "./usr/share/doc/dlx-toolchain/changelog.gz",
+        "./usr/share/doc/dlx-toolchain/README.md",
         "./usr/share/vim/vimfiles/syntax/morwen.vim",
         "./usr/share/vim/vimfiles/ftdetect/morwen.vim", "./usr/share/nano/morwen.nanorc",
         "./usr/share/dlx-toolchain/vscode-morwen/package.json"}) {
@@ -311,7 +319,8 @@ TEST_F(InstallTest, DebianPackagePassesLintianWithoutErrorsOrWarnings) {
   for (std::string line; std::getline(hints, line);) {
     if (line.compare(0, 3, "O: ") != 0) continue;
     EXPECT_TRUE(line == "O: dlx-toolchain: shared-library-lacks-prerequisites [usr/bin/morwen]" ||
-                line == "O: dlx-toolchain: shared-library-lacks-prerequisites [usr/bin/tirrel]")
+                line == "O: dlx-toolchain: shared-library-lacks-prerequisites [usr/bin/tirrel]" ||
+                line == "O: dlx-toolchain: shared-library-lacks-prerequisites [usr/bin/dlx-grade]")
         << line;
   }
 }
@@ -334,6 +343,8 @@ TEST_F(InstallTest, InstallsTheEditorFilesWhereTheEditorsLook) {
   const InstalledFile placed[] = {
       {"/share/vim/vimfiles/syntax/morwen.vim", "editors/vim/syntax/morwen.vim"},
       {"/share/vim/vimfiles/ftdetect/morwen.vim", "editors/vim/ftdetect/morwen.vim"},
+      {"/share/nvim/site/syntax/morwen.vim", "editors/vim/syntax/morwen.vim"},
+      {"/share/nvim/site/ftdetect/morwen.vim", "editors/vim/ftdetect/morwen.vim"},
       {"/share/nano/morwen.nanorc", "editors/nano/morwen.nanorc"},
       {"/share/dlx-toolchain/vscode-morwen/package.json", "editors/vscode/package.json"},
       {"/share/dlx-toolchain/vscode-morwen/language-configuration.json",
@@ -348,6 +359,23 @@ TEST_F(InstallTest, InstallsTheEditorFilesWhereTheEditorsLook) {
     EXPECT_EQ(ReadFileBytes(prefix + file.installed),
               ReadFileBytes(kSourceRoot + "/" + file.source));
   }
+}
+
+// A build that bundled the VS Code extension installs the bundle its
+// package.json starts from, with the client library inside it (the
+// installed folder has no node_modules), its licence and the .vsix.
+TEST_F(InstallTest, InstallsTheBundledVsCodeExtension) {
+  if (!FileExists(build_ + "/vscode-morwen/dist/extension.js")) GTEST_SKIP() << "built without the bundle";
+  std::string prefix = InstallIntoPrefix();
+  ASSERT_FALSE(prefix.empty());
+  const std::string folder = prefix + "/share/dlx-toolchain/vscode-morwen";
+  ASSERT_NE(ReadFileBytes(folder + "/package.json").find("\"main\": \"./dist/extension.js\""), std::string::npos);
+  const std::string bundle = ReadFileBytes(folder + "/dist/extension.js");
+  EXPECT_NE(bundle.find("morwen-lsp"), std::string::npos);
+  EXPECT_EQ(bundle.find("require(\"vscode-languageclient"), std::string::npos);
+  EXPECT_FALSE(FileExists(folder + "/node_modules"));
+  EXPECT_EQ(ReadFileBytes(folder + "/LICENSE"), ReadFileBytes(kSourceRoot + "/LICENSE"));
+  EXPECT_TRUE(FileExists(prefix + "/share/dlx-toolchain/morwen-2.2.vsix"));
 }
 
 // The way the examples' README says to use them: copy the installed folder

@@ -7,17 +7,82 @@
 // operands, form, code and bus accesses must be what the programs do.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "instruction_cases.h"
+#include "instruction_table.h"
 #include "instruction_table_page.h"
 #include "run_process.h"
 
 namespace {
 
 const std::string kManualPage = std::string(SOURCE_ROOT) + "/man/morwen.1";
+
+// The lines of the example block after ".SS Instructions", its column
+// titles first.
+std::vector<std::string> TableLinesOfThePage() {
+  std::istringstream page(testsupport::ReadFileBytes(kManualPage));
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(page, line) && line != ".SS Instructions") {
+  }
+  while (std::getline(page, line) && line != ".EX") {
+  }
+  while (std::getline(page, line) && line != ".EE") lines.push_back(line);
+  return lines;
+}
+
+std::string Padded(std::string text, size_t width) {
+  if (text.size() < width) text.resize(width, ' ');
+  return text;
+}
+
+// A row of the shared table as the manual page's source writes it: the
+// mnemonic and operands, form, code, bus accesses and effect in columns,
+// an alias with the word it stands for, a minus sign as groff's \-.
+std::string ManualLineOf(const dlx::Instruction& row) {
+  std::string operands;
+  for (int i = 0; i < dlx::OperandCount(row); ++i)
+    operands += std::string(i ? " " : "") + dlx::OperandName(row.operands[i]);
+  char code[8], word[16];
+  snprintf(code, sizeof code, "$%02X", row.code);
+  snprintf(word, sizeof word, ", $%08X", static_cast<unsigned>(dlx::BaseCode(row)));
+  std::string effect = row.effect;
+  if (dlx::IsAlias(row))
+    effect += std::string(" (the word of ") + row.alias_of + (dlx::OperandCount(row) ? "" : word) + ")";
+  std::string escaped;
+  for (char c : effect) escaped += c == '-' ? "\\-" : std::string(1, c);
+  return Padded(row.mnemonic, 5) + Padded(operands, 12) +
+         Padded(row.form == dlx::Form::kImmediate ? "I" : "R", 5) + Padded(code, 5) +
+         Padded(std::to_string(dlx::BusAccesses(row)), 5) + escaped;
+}
+
+// A count in words, as the manual page's sentences write it: "Twenty",
+// "two", "twenty-one".
+std::string InWords(size_t n, bool capital) {
+  static const char* const kOnes[] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight",
+                                      "nine", "ten", "eleven", "twelve", "thirteen", "fourteen", "fifteen",
+                                      "sixteen", "seventeen", "eighteen", "nineteen"};
+  static const char* const kTens[] = {"", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy",
+                                      "eighty", "ninety"};
+  std::string words = n < 20 ? kOnes[n] : std::string(kTens[n / 10]) + (n % 10 ? std::string("-") + kOnes[n % 10] : "");
+  if (capital) words[0] = static_cast<char>(words[0] - 'a' + 'A');
+  return words;
+}
+
+// The first line of the section, which counts the rows.
+std::string CountLineOfThePage() {
+  std::istringstream page(testsupport::ReadFileBytes(kManualPage));
+  std::string line;
+  while (std::getline(page, line) && line != ".SS Instructions") {
+  }
+  std::getline(page, line);
+  return line;
+}
 
 // The number of operands of an assembler line such as "LW R1 R2 -8".
 size_t OperandCount(const std::string& line) {
@@ -70,7 +135,7 @@ class InstructionTable : public ::testing::Test {
 
 TEST(InstructionTablePage, HasARowForEachInstructionAndNoOther) {
   const auto page = testsupport::ReadInstructionTablePage(kManualPage);
-  EXPECT_EQ(page.size(), 22u);  // twenty instructions and two aliases
+  EXPECT_EQ(page.size(), dlx::kInstructionCount);
   std::set<std::string> cases;
   for (const instructioncases::Instruction& row : instructioncases::Instructions()) {
     SCOPED_TRACE(row.mnemonic);
@@ -80,6 +145,25 @@ TEST(InstructionTablePage, HasARowForEachInstructionAndNoOther) {
     EXPECT_EQ(OperandCount(row.encoding.line), in_page->second.operands.size());
   }
   for (const auto& in_page : page) EXPECT_EQ(cases.count(in_page.first), 1u) << in_page.first;
+}
+
+// The manual page's table is the shared instruction table, word for word:
+// one line per row, in any order, and no other line.
+TEST(InstructionTablePage, IsTheSharedTableWordForWord) {
+  const std::vector<std::string> lines = TableLinesOfThePage();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "Instruction      Form Code Bus  What it does");
+  std::multiset<std::string> in_page(lines.begin() + 1, lines.end());
+  for (const dlx::Instruction& row : dlx::kInstructions) {
+    const std::string expected = ManualLineOf(row);
+    EXPECT_EQ(in_page.count(expected), 1u) << "man/morwen.1 needs the line\n" << expected;
+    in_page.erase(expected);
+  }
+  for (const std::string& extra : in_page) ADD_FAILURE() << "a line of no row: " << extra;
+  size_t aliases = 0;
+  for (const dlx::Instruction& row : dlx::kInstructions) aliases += dlx::IsAlias(row);
+  EXPECT_EQ(CountLineOfThePage(), InWords(dlx::kInstructionCount - aliases, true) + " instructions and " +
+                                      InWords(aliases, false) + " assembler aliases.");
 }
 
 TEST_F(InstructionTable, EachInstructionDoesWhatItsRowSays) {

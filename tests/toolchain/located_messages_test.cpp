@@ -287,6 +287,22 @@ TEST_F(Located, AnErrorAfterOperandsWithCommasGetsANoteAtTheComma) {
        "'$1,R0,5'  is unknown in line 0!\n"
        "prog.s:5: note: in the expansion of macro 'SET' called here\n"
        "prog.s:2" + kNote},
+      {"in a macro call's parameter",
+       {{"prog.s", "MA SETI (2)\n ADDI $1 R0 $2\nME\n PC = 0\n NOP\n SETI R1,40000\n   R2\n"}},
+       104,
+       "prog.s:2: error 104: Wrong argument!   During translation of a block the argument 'R2'  "
+       "is unknown in line 0!\n"
+       "prog.s:6: note: in the expansion of macro 'SETI' called here\n"
+       "prog.s:6" + kNote},
+      {"in the parameter of an outer call",
+       {{"prog.s", "MA SETI (2)\n ADDI $1 R0 $2\nME\nMA TWO (2)\n SETI $1 $2\nME\n PC = 0\n"
+                   " TWO R1,4 R2\n"}},
+       104,
+       "prog.s:2: error 104: Wrong argument!   During translation of a block the argument '$1'  "
+       "is unknown in line 0!\n"
+       "prog.s:5: note: in the expansion of macro 'SETI' called here\n"
+       "prog.s:8: note: in the expansion of macro 'TWO' called here\n"
+       "prog.s:8" + kNote},
       {"no note for a statement two instructions later",
        {{"prog.s", " PC = 0\n ADD R1,R2 R2 R3\n NOP\n FOO\n"}},
        14,
@@ -361,9 +377,26 @@ TEST_F(Located, WarningsAppearWithTheirSwitchInTheirTwoForms) {
        "-32768.\n"
        "prog.s:4: warning 22: Line 4: Value 65534 of '0xFFFE' is stored as 0xFFFE and reads back "
        "as -2.\n"},
-      {"a distance and values outside the 16 bits are no such value",
-       " PC = 0\n BNEZ R1 40000\n ADDI R1 R0 -25536\n ADDI R1 R0 0xFFFF9C40\n",
-       "", ""},
+      {"values outside the 16 bits are no such value",
+       " PC = 0\n ADDI R1 R0 -25536\n ADDI R1 R0 0xFFFF9C40\n BNEZ R1 -25536\n", "", ""},
+      {"a distance written as a number that would turn into a backward branch",
+       " PC = 0\n BEQZ R1 40000\n BNEZ R1 32767\n BNEZ R1 32768\n",
+       "\nWarning number 22 occured:\n"
+       "Line 2: Value 40000 of '40000' is stored as 0x9C40 and reads back as -25536.\n"
+       "\nWarning number 22 occured:\n"
+       "Line 4: Value 32768 of '32768' is stored as 0x8000 and reads back as -32768.\n",
+       "prog.s:2: warning 22: Line 2: Value 40000 of '40000' is stored as 0x9C40 and reads back "
+       "as -25536.\n"
+       "prog.s:4: warning 22: Line 4: Value 32768 of '32768' is stored as 0x8000 and reads back "
+       "as -32768.\n"},
+      {"operands with commas, with no error after them",
+       " PC = 0\n ADD R1,R2 R3 R4\n ADDI R5 R0\n   1,\n NOP\n",
+       "\nWarning number 23 occured:\n"
+       "Line 2: 'R1,R2': operands are separated by blanks, not commas\n"
+       "\nWarning number 23 occured:\n"
+       "Line 4: '1,': operands are separated by blanks, not commas\n",
+       "prog.s:2: warning 23: Line 2: 'R1,R2': operands are separated by blanks, not commas\n"
+       "prog.s:4: warning 23: Line 4: '1,': operands are separated by blanks, not commas\n"},
       {"a macro's value warns for each call, with its call",
        "MA SET (1)\n ADDI $1 R0 50000\nME\n PC = 0\n SET R1\n",
        "\nWarning number 22 occured:\n"

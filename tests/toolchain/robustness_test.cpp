@@ -31,6 +31,7 @@
 #include "../robustness/simulator_case.h"
 #include "../robustness/source_generator.h"
 #include "../robustness/work_dir.h"
+#include "documented_statuses.h"
 #include "run_process.h"
 
 namespace {
@@ -46,13 +47,12 @@ constexpr std::uint64_t kMorwenStream = 1;
 constexpr std::uint64_t kTirrelStream = 2;
 constexpr char kBanner[] = "\n* DLX Processor Simulation Software V2.2 *\n\n";
 
-// Exit statuses of the assembler: 1 for a complete run, the numbers of its
-// errors (14 for error 1), 2 when the scanner cannot read its input, 10 for
-// a file that cannot be opened or written, 99 when the memory runs out.
-// Status 0 belongs to the usage text only, which a correct command line
-// never shows.
-const std::set<int> kAssemblerStatuses = {1,  2,  3,   4,   5,   6,   8,   9,   10,  11,  12,  13,
-                                          14, 15, 51,  99,  100, 101, 102, 104, 105, 200, 201, 202};
+// Exit statuses of the assembler, from the headers that define them: 1 for
+// a complete run, the numbers of its errors (14 for error 1), 2 when the
+// scanner cannot read its input, 10 for a file that cannot be opened or
+// written, 99 when the memory runs out. Status 0 belongs to the usage text
+// only, which a correct command line never shows.
+const std::set<int> kAssemblerStatuses = testsupport::AssemblerRunStatuses();
 
 std::uint64_t EnvNumber(const char* name, std::uint64_t fallback) {
   const char* text = std::getenv(name);
@@ -395,7 +395,7 @@ TEST(FuzzingSetUp, TheTargetsTableNamesWhatExists) {
   const std::set<std::string> gathered = {"source", "code_file", "script", "programs"};
   const std::set<std::string> statuses = {"assembler", "simulator", "target", "batch"};
   const std::set<std::string> programs = {"morwen", "tirrel_bounded", "tirrel_batch", "tirrel_differential",
-                                          "morwen_lsp_messages"};
+                                          "morwen_lsp_messages", "dlx_grade_tests_file", "tirrel_dap_messages"};
   std::set<std::string> names;
   std::istringstream lines(table);
   for (std::string line; std::getline(lines, line);) {

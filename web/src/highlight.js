@@ -5,9 +5,11 @@
 // on their line, as the nano grammar does.
 import { StreamLanguage, HighlightStyle, syntaxHighlighting } from '@codemirror/language';
 import { tags } from '@lezer/highlight';
+import { mnemonics } from './page_tables.js';
 
-const kMnemonics = new Set(['lw', 'sw', 'addi', 'add', 'sub', 'and', 'or', 'xor', 'sgti', 'seqi',
-  'sgei', 'slti', 'snei', 'slei', 'slli', 'srli', 'beqz', 'bnez', 'move', 'jr', 'jalr', 'nop']);
+// The instruction table's mnemonics (page_tables.js is made from it when
+// the page is built).
+const kMnemonics = new Set(mnemonics);
 const kDirectives = new Set(['DS', 'ds', 'DC', 'dc', 'DX', 'dx', 'MA', 'ME']);
 const kLabel = /^[A-Za-z][^\s*:#<=>]*:/;
 const kRegister = /^[RrDd]([12]?[0-9]|3[01]|0[xX]0*1?[0-9a-fA-F]|0+[0-3]?[0-7])(?![\w])/;

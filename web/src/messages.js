@@ -2,8 +2,15 @@
 // (FILE:LINE: error N: TEXT, FILE: error N: TEXT, notes, warnings) and
 // the exit status in words.
 import { text } from './texts.js';
+import { located, status } from './page_tables.js';
 
-const kLocated = /^(.+?)(?::(\d+))?: (error|warning|note)(?: (\d+))?: (.*)$/;
+const escaped = (piece) => piece.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+// The located line, built from the pieces the assembler writes it with
+// (page_tables.js): FILE, optionally :LINE, then ": ", the kind, optionally
+// " NUMBER", then ": TEXT".
+const kLocated = new RegExp(`^(.+?)(?:${escaped(located.lineMark)}(\\d+))?${escaped(located.placeEnd)}` +
+  `(${[located.error, located.warning, located.note].map(escaped).join('|')})` +
+  `(?:${escaped(located.numberMark)}(\\d+))?${escaped(located.textMark)}(.*)$`);
 
 /// [{file, line (or null), kind, number (or null), text, raw}] of the lines.
 export function parseLocated(stderr) {
@@ -24,12 +31,12 @@ export function parseLocated(stderr) {
 }
 
 /// The exit status of morwen in words.
-export function describeStatus(status, messages) {
-  if (status === 1) return text.exitComplete;
-  if (status === 0) return text.exitUsage;
-  if (status === 2) return text.exitScanner;
-  const error = messages.find((m) => m.kind === 'error');
+export function describeStatus(exit, messages) {
+  if (exit === status.complete) return text.exitComplete;
+  if (exit === status.usage) return text.exitUsage;
+  if (exit === status.scanner) return text.exitScanner;
+  const error = messages.find((m) => m.kind === located.error);
   if (error) return text.exitError(error.number, error.text.trim());
-  if (status === 10) return text.exitFile;
-  return text.exitOther(status);
+  if (exit === status.file) return text.exitFile;
+  return text.exitOther(exit);
 }

@@ -1,5 +1,7 @@
 // Every text the page itself shows, in one table (the programs' own texts
-// come from the programs).
+// come from the programs; the statuses from the assembler's table, through
+// page_tables.js, made when the page is built).
+import { status, errorStatus } from './page_tables.js';
 
 // A message that ends a sentence of the page loses its own full stop.
 const withoutFullStop = (message) => message.replace(/\.+$/, '');
@@ -18,14 +20,13 @@ export const text = {
   badName: 'A file name is one or more characters without "/".',
   assembling: 'Assembling…',
   exitComplete: 'a complete run; the code file is written.',
-  exitUsage: 'the usage text: the command line was not accepted (exit status 0).',
-  exitScanner: 'the source could not be read at all (exit status 2).',
-  exitFile: 'a file could not be opened or written (exit status 10).',
-  exitError: (number, message) => `error ${number}${message ? ': ' + withoutFullStop(message) : ''} (exit status ${number === 1 ? 14 : number}).`,
-  exitOther: (status) => `exit status ${status}.`,
+  exitUsage: `the usage text: the command line was not accepted (exit status ${status.usage}).`,
+  exitScanner: `the source could not be read at all (exit status ${status.scanner}).`,
+  exitFile: `a file could not be opened or written (exit status ${status.file}).`,
+  exitError: (number, message) => `error ${number}${message ? ': ' + withoutFullStop(message) : ''} (exit status ${errorStatus(number)}).`,
+  exitOther: (exit) => `exit status ${exit}.`,
   programStopped: (why) => `The program stopped abnormally: ${withoutFullStop(String(why))}.`,
   nothingYet: '(nothing yet: assemble first)',
-  noCodeFile: 'There is no code file: the last assembly did not complete.',
   sessionStarting: 'Starting the simulator…',
   sessionEnded: (status) => `\r\n[The session has ended with status ${status}. Press Run to start a new one.]\r\n`,
   sessionStopped: '\r\n[The session was stopped. A fresh one starts.]\r\n',

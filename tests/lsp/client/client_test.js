@@ -113,9 +113,13 @@ test('an editor session on the examples', async (t) => {
   });
 
   await t.test('completion of a label', async () => {
-    const list = await server.connection.sendRequest(rpc.CompletionRequest.type, td(sumUri, place(sumText, 'loop', 1)));
+    // At the start of a word nothing typed narrows the list; one letter in, only what begins with it.
+    const list = await server.connection.sendRequest(rpc.CompletionRequest.type, td(sumUri, place(sumText, 'loop', 1, 0)));
     const labels = list.items.map((item) => item.label);
     for (const label of ['loop', 'table', 'COUNT', 'ADDI', 'R31']) assert.ok(labels.includes(label), label);
+    const typed = await server.connection.sendRequest(rpc.CompletionRequest.type, td(sumUri, place(sumText, 'loop', 1, 1)));
+    assert.ok(typed.items.some((item) => item.label === 'loop'));
+    assert.ok(typed.items.every((item) => item.label[0].toLowerCase() === 'l'), JSON.stringify(typed.items));
   });
 
   await t.test('signature help inside ADDI', async () => {
@@ -169,6 +173,177 @@ test('an editor session on the examples', async (t) => {
     const exited = new Promise((resolve) => server.child.on('exit', resolve));
     server.connection.sendNotification(rpc.ExitNotification.type);
     assert.strictEqual(await exited, 0);
+  });
+});
+
+// A main source in a sub-folder with its include beside it, names after
+// letters of two and four bytes (one and two UTF-16 units), asked from the
+// include as well as from the main source.
+test('one program, whichever of its files asks', async (t) => {
+  const tree = path.join(work, 'tree');
+  fs.mkdirSync(path.join(tree, 'sub'), { recursive: true });
+  const file = (name) => path.join(tree, 'sub', name);
+  const uri = (name) => 'file://' + file(name);
+  const mainText = '        PC = 0\n#include data.inc\nZähler𝄞: ADDI R1 R0 count\n        LW   R2 R0 table\n';
+  const dataText = 'count: = 5\ntable:  DC Zähler𝄞\n';
+  const otherText = '#include data.inc\n        PC = 0\n        ADDI R3 R0 count\n';
+  fs.writeFileSync(file('main.s'), mainText);
+  fs.writeFileSync(file('data.inc'), dataText);
+  fs.writeFileSync(file('other.s'), otherText);
+  const server = startServer();
+  const result = await server.connection.sendRequest(rpc.InitializeRequest.type,
+    { processId: process.pid, rootUri: 'file://' + tree, capabilities: {}, workspaceFolders: null });
+  assert.strictEqual(result.capabilities.textDocumentSync.change, 2);
+  server.connection.sendNotification(rpc.InitializedNotification.type, {});
+  const openAt = (name, text) => server.connection.sendNotification(rpc.DidOpenTextDocumentNotification.type,
+    { textDocument: { uri: uri(name), languageId: 'morwen', version: 1, text } });
+  openAt('main.s', mainText);
+  openAt('data.inc', dataText);
+  await server.until(uri('main.s'), (d) => d.length === 0);
+  const countInMain = { line: 2, character: 'Zähler𝄞: ADDI R1 R0 '.length + 1 };
+  assert.strictEqual(countInMain.character, 22);  // UTF-16 units, not the 26 bytes
+
+  await t.test('definition from the include finds the main source, and back', async () => {
+    const fromInclude = await server.connection.sendRequest(rpc.DefinitionRequest.type,
+      td(uri('data.inc'), { line: 1, character: 13 }));
+    assert.deepStrictEqual(fromInclude, [{ uri: uri('main.s'),
+      range: { start: { line: 2, character: 0 }, end: { line: 2, character: 8 } } }]);
+    const fromMain = await server.connection.sendRequest(rpc.DefinitionRequest.type, td(uri('main.s'), countInMain));
+    assert.deepStrictEqual(fromMain, [{ uri: uri('data.inc'),
+      range: { start: { line: 0, character: 0 }, end: { line: 0, character: 5 } } }]);
+    const references = await server.connection.sendRequest(rpc.ReferencesRequest.type,
+      { ...td(uri('data.inc'), { line: 1, character: 12 }), context: { includeDeclaration: true } });
+    assert.deepStrictEqual(references.map((r) => r.uri).sort(), [uri('data.inc'), uri('main.s')].sort());
+  });
+
+  await t.test('an unsaved change of the include reaches its main source', async () => {
+    server.connection.sendNotification(rpc.DidChangeTextDocumentNotification.type, {
+      textDocument: { uri: uri('data.inc'), version: 2 },
+      contentChanges: [{ range: { start: { line: 0, character: 0 }, end: { line: 0, character: 5 } }, text: 'cnt' }] });
+    const broken = await server.until(uri('main.s'), (d) => d.length > 0);
+    assert.strictEqual(broken[0].range.start.line, 2);
+    server.connection.sendNotification(rpc.DidChangeTextDocumentNotification.type, {
+      textDocument: { uri: uri('data.inc'), version: 3 },
+      contentChanges: [{ range: { start: { line: 0, character: 0 }, end: { line: 0, character: 3 } }, text: 'count' }] });
+    await server.until(uri('main.s'), (d) => d.length === 0);
+  });
+
+  await t.test('a rename from the include edits every file of every program that reads it', async () => {
+    openAt('other.s', otherText);
+    await server.until(uri('other.s'), (d) => d.length === 0);
+    const edit = await server.connection.sendRequest(rpc.RenameRequest.type,
+      { ...td(uri('data.inc'), { line: 0, character: 2 }), newName: 'total' });
+    assert.deepStrictEqual(Object.keys(edit.changes).sort(), [uri('data.inc'), uri('main.s'), uri('other.s')].sort());
+    assert.deepStrictEqual(edit.changes[uri('main.s')],
+      [{ range: { start: { line: 2, character: 21 }, end: { line: 2, character: 26 } }, newText: 'total' }]);
+    assert.strictEqual(edit.changes[uri('data.inc')].length, 1);
+    const renamedLabel = await server.connection.sendRequest(rpc.RenameRequest.type,
+      { ...td(uri('data.inc'), { line: 1, character: 13 }), newName: 'Zählerin' });
+    assert.deepStrictEqual(renamedLabel.changes[uri('main.s')][0].range.end, { line: 2, character: 8 });
+    server.child.kill();
+  });
+});
+
+// Errors that the assembler finds in a macro's body or in a file that is
+// not open are also shown where the open source brings them in.
+test('errors where the reader looks', async (t) => {
+  const folder = path.join(work, 'places');
+  fs.mkdirSync(folder, { recursive: true });
+  const server = startServer();
+  await server.connection.sendRequest(rpc.InitializeRequest.type,
+    { processId: process.pid, rootUri: 'file://' + folder, capabilities: {}, workspaceFolders: null });
+  server.connection.sendNotification(rpc.InitializedNotification.type, {});
+  const cases = [
+    { name: 'macro', main: '        PC = 0\nMA BAD (0)\n        ADD R1 R2 R99\nME\n        NOP\n        BAD\n',
+      line: 5, prefix: "in the expansion of macro 'BAD' called here: ", inner: 2, innerFile: 'macro.s' },
+    { name: 'include', main: '        PC = 0\n        NOP\n#include bad.inc\n        NOP\n',
+      include: ['bad.inc', '        NOP\n        ADD R1 R2 R99\n'],
+      line: 2, prefix: 'in the included file bad.inc: ', inner: 1, innerFile: 'bad.inc' },
+    { name: 'notice', main: '        PC = 0\nstart:  NOP\nMA JUMP (0)\n        BEQZ R1 start\nME\n        JUMP\n        ADDI R1 R0 nowhere\n',
+      line: 6, prefix: '' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      if (c.include) fs.writeFileSync(path.join(folder, c.include[0]), c.include[1]);
+      const uri = 'file://' + path.join(folder, c.name + '.s');
+      server.connection.sendNotification(rpc.DidOpenTextDocumentNotification.type,
+        { textDocument: { uri, languageId: 'morwen', version: 7, text: c.main } });
+      const found = await server.until(uri, (d) => d.some((e) => e.range.start.line === c.line));
+      const shown = found.find((e) => e.range.start.line === c.line);
+      assert.ok(shown.message.startsWith(c.prefix), shown.message);
+      if (c.inner !== undefined) {
+        const related = shown.relatedInformation[0].location;
+        assert.strictEqual(related.uri, 'file://' + path.join(folder, c.innerFile));
+        assert.strictEqual(related.range.start.line, c.inner);
+      }
+      for (const published of server.diagnostics.keys()) assert.ok(!published.includes('DEBUG'), published);
+    });
+  }
+
+  await t.test('a source that includes itself: the answers stop where the assembler does', async () => {
+    const lines = ['#include self.s'];
+    for (let i = 0; i < 498; ++i) lines.push(`l${i}:  ADDI R1 R1 ${i}`);
+    lines.push('#include self.s', '');
+    const text = lines.join('\n');
+    fs.writeFileSync(path.join(folder, 'self.s'), text);
+    const uri = 'file://' + path.join(folder, 'self.s');
+    server.connection.sendNotification(rpc.DidOpenTextDocumentNotification.type,
+      { textDocument: { uri, languageId: 'morwen', version: 1, text } });
+    const found = await server.until(uri, (d) => d.length > 0);
+    assert.ok(found.some((e) => e.code === 12), JSON.stringify(found));
+    const tokens = await server.connection.sendRequest(rpc.SemanticTokensRequest.type, { textDocument: { uri } });
+    let line = 0, start = 0, end = 0;
+    for (let i = 0; i < tokens.data.length; i += 5) {
+      const [dl, ds, length] = tokens.data.slice(i, i + 3);
+      line += dl;
+      start = dl ? ds : start + ds;
+      assert.ok(dl > 0 || i === 0 || start >= end, `overlap at line ${line}`);
+      end = start + length;
+    }
+    const status = fs.readFileSync(`/proc/${server.child.pid}/status`, 'utf8');
+    assert.ok(Number(/VmHWM:\s+(\d+)/.exec(status)[1]) < 200 * 1024);
+    server.child.kill();
+  });
+});
+
+// A root that names no folder, and include folders given after the start.
+test('settings and a root that is no folder', async (t) => {
+  const folder = path.join(work, 'rootless');
+  const library = path.join(work, 'library');
+  fs.mkdirSync(folder, { recursive: true });
+  fs.mkdirSync(library, { recursive: true });
+  fs.writeFileSync(path.join(library, 'lib.inc'), 'LIMIT: = 9\n');
+  const text = '        PC = 0\n#include lib.inc\n        ADDI R1 R0 LIMIT\n';
+  const uri = 'file://' + path.join(folder, 'prog.s');
+  const server = startServer();
+  await server.connection.sendRequest(rpc.InitializeRequest.type,
+    { processId: process.pid, rootUri: 'file://' + path.join(work, 'no', 'such', 'folder'), capabilities: {},
+      workspaceFolders: null });
+  server.connection.sendNotification(rpc.InitializedNotification.type, {});
+  server.connection.sendNotification(rpc.DidOpenTextDocumentNotification.type,
+    { textDocument: { uri, languageId: 'morwen', version: 1, text } });
+  await t.test('an include not found yet is an error of its line', async () => {
+    const found = await server.until(uri, (d) => d.length > 0);
+    assert.strictEqual(found[0].code, 6);
+    const none = await server.connection.sendRequest(rpc.DefinitionRequest.type, td(uri, { line: 2, character: 20 }));
+    assert.deepStrictEqual(none, []);
+  });
+  await t.test('includeFolders changed: the include is found, and the answers know it', async () => {
+    server.connection.sendNotification(rpc.DidChangeConfigurationNotification.type,
+      { settings: { morwen: { includeFolders: [library] } } });
+    await server.until(uri, (d) => d.length === 0);
+    const found = await server.connection.sendRequest(rpc.DefinitionRequest.type, td(uri, { line: 2, character: 20 }));
+    assert.strictEqual(found.length, 1);
+    assert.strictEqual(found[0].uri, 'file://' + path.join(library, 'lib.inc'));
+  });
+  await t.test('beside the document, with the root no folder', async () => {
+    fs.writeFileSync(path.join(folder, 'near.inc'), 'NEAR: = 1\n');
+    const other = 'file://' + path.join(folder, 'other.s');
+    server.connection.sendNotification(rpc.DidOpenTextDocumentNotification.type,
+      { textDocument: { uri: other, languageId: 'morwen', version: 1,
+        text: '        PC = 0\n#include near.inc\n        ADDI R1 R0 NEAR\n' } });
+    await server.until(other, (d) => d.length === 0);
+    server.child.kill();
   });
 });
 

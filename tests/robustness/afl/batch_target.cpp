@@ -46,6 +46,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "batch/batch_error.h"
 #include "batch/batch_main.h"
 
 namespace {
@@ -72,8 +73,10 @@ constexpr long kMemoryBoundKilobytes = 512 * 1024;  // with the sanitizer's shad
 constexpr long kMemoryBoundKilobytes = 64 * 1024;
 #endif
 
-// The statuses the README documents for batch runs.
-const std::set<int> kBatchStatuses = {0, 1, 2, 3, 64, 71, 74};
+// The statuses of batch runs, as batch_error.h names them.
+const std::set<int> kBatchStatuses = {tirrel::kBatchPassed,  tirrel::kBatchExpectFailed, tirrel::kBatchStepLimit,
+                                      tirrel::kBatchBadFile, tirrel::kBatchUsage,        tirrel::kBatchNoMemory,
+                                      tirrel::kBatchWriteFailed};
 
 struct Parts {
   std::vector<std::string> arguments;
