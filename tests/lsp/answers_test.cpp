@@ -151,6 +151,55 @@ TEST_F(Answers, SignatureHelpNamesTheNextOperand) {
   EXPECT_FALSE(lsp::SignatureHelp(full, main_, {0, 0}).found);
 }
 
+// A macro's name of letters of two and four bytes: the parameters' places
+// in the label are counted in UTF-16 units, as the protocol counts.
+TEST_F(Answers, SignatureHelpCountsTheLabelInUtf16Units) {
+  const std::string text = "MA Zähler𝄞 (2)\n  ADD $1 $2 R0\nME\n  Zähler𝄞 R1 \n";
+  workspace_.Open(main_, text);
+  lsp::ProgramView view = View();
+  lsp::SignatureAnswer help = lsp::SignatureHelp(view, main_, {3, 14});
+  ASSERT_TRUE(help.found);
+  EXPECT_EQ(help.label, "Zähler𝄞 $1 $2");
+  ASSERT_EQ(help.parameter_spans.size(), 2u);
+  EXPECT_EQ(help.parameter_spans[0], (std::pair<int, int>{9, 11}));  // bytes would be 12 to 14
+  EXPECT_EQ(help.parameter_spans[1], (std::pair<int, int>{12, 14}));
+  EXPECT_EQ(help.active_parameter, 1);
+}
+
+// A macro is offered only where the assembler has read its definition;
+// its detail counts its parameters in plain English.
+TEST_F(Answers, CompletionOffersAMacroAfterItsDefinitionOnly) {
+  const std::string text = "  NOP\nMA ONE (1)\n  ADDI $1 $1 1\nME\nMA TWO (2)\n  ADD $1 $2 R0\nME\n  \n";
+  workspace_.Open(main_, text);
+  lsp::ProgramView view = View();
+  auto detail_at = [&](lsp::Position at, const char* label) {
+    for (const auto& item : lsp::Completion(view, main_, at).items)
+      if (item.label == label) return item.detail;
+    return std::string("(none)");
+  };
+  EXPECT_EQ(detail_at({7, 2}, "ONE"), "macro with 1 parameter");
+  EXPECT_EQ(detail_at({7, 2}, "TWO"), "macro with 2 parameters");
+  EXPECT_EQ(detail_at({0, 2}, "ONE"), "(none)");
+  EXPECT_EQ(detail_at({4, 0}, "TWO"), "(none)");
+  EXPECT_EQ(detail_at({4, 0}, "ONE"), "macro with 1 parameter");
+}
+
+// Typing narrows the list; a list cut at its bound says so.
+TEST_F(Answers, CompletionIsNarrowedByTheTypedPrefixAndCapped) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "w" + std::to_string(i) + ": NOP\n";
+  text += "  ADDI R1 R0 w29";
+  workspace_.Open(main_, text);
+  lsp::ProgramView view = View();
+  lsp::CompletionAnswer typed = lsp::Completion(view, main_, {300, 16});
+  EXPECT_FALSE(typed.incomplete);
+  EXPECT_EQ(typed.items.size(), 11u);  // w29, w290..w299
+  for (const auto& item : typed.items) EXPECT_EQ(item.label.compare(0, 3, "w29"), 0) << item.label;
+  lsp::CompletionAnswer all = lsp::Completion(view, main_, {300, 13});
+  EXPECT_TRUE(all.incomplete);
+  EXPECT_EQ(all.items.size(), lsp::kCompletionLimit);
+}
+
 TEST_F(Answers, RenameChangesEveryFileOrSaysWhyNot) {
   lsp::ProgramView view = View();
   lsp::RenameAnswer renamed = lsp::Rename(view, main_, lsptest::Find(kMain, "table"), "words");
