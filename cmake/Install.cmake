@@ -18,7 +18,7 @@ include(GNUInstallDirs)
 set(DLX_PACKAGE_NAME dlx-toolchain)
 set(DLX_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${DLX_PACKAGE_NAME})
 
-install(TARGETS morwen tirrel morwen-lsp dlx-grade RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS morwen tirrel morwen-lsp dlx-grade tirrel-dap RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Static PIEs look like libraries without prerequisites to lintian; the
 # override says why they are what they are.
 if(DLX_PROGRAMS_STATIC)
@@ -80,11 +80,24 @@ install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/syntax/morwen.vim
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/vim/vimfiles/syntax)
 install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/ftdetect/morwen.vim
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/vim/vimfiles/ftdetect)
+install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/syntax/morwen.vim
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/nvim/site/syntax)
+install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/ftdetect/morwen.vim
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/nvim/site/ftdetect)
 install(FILES ${PROJECT_SOURCE_DIR}/editors/nano/morwen.nanorc
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/nano)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/editors/vscode/
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/${DLX_PACKAGE_NAME}/vscode-morwen
         PATTERN node_modules EXCLUDE)
+# The bundle that the extension starts from, its licence, and the .vsix
+# (cmake/VscodeExtension.cmake).
+if(DLX_VSCODE_BUNDLE)
+  install(FILES ${DLX_VSCODE_BUNDLE_FILE}
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/${DLX_PACKAGE_NAME}/vscode-morwen/dist)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/${DLX_PACKAGE_NAME}/vscode-morwen)
+  install(FILES ${DLX_VSCODE_VSIX} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/${DLX_PACKAGE_NAME})
+endif()
 
 # The web page comes from the browser build (a folder of its own, see
 # web/CMakeLists.txt): -DDLX_WEB_PAGE=build-web/page puts it into
@@ -121,6 +134,8 @@ morwen-lsp is a language server for the source language: the assembler's own\n\
 errors and warnings while typing, definitions, references, hover and rename.\n\
 dlx-grade grades a class of submissions with the tests of a TOML file, on\n\
 every core, and writes reports that course platforms and CI read.\n\
+tirrel-dap is a Debug Adapter Protocol server on the simulator's core:\n\
+breakpoints, steps forward and back, registers, labels and memory in editors.\n\
 Syntax highlighting for Vim, nano and editors that read TextMate grammars\n\
 comes with them.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

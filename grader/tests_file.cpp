@@ -23,10 +23,8 @@
 namespace grader {
 namespace {
 
-// The keys a test may hold; the top level holds these as defaults too.
+// The keys of a run, in a test or as defaults at the top level.
 const std::set<std::string> kRunKeys = {"set", "expect", "steps", "until", "dump"};
-const std::set<std::string> kTestOnlyKeys = {"name", "points"};
-const std::set<std::string> kTopOnlyKeys = {"main", "include", "test"};
 
 std::string Format(const char* format, const std::string& text) {
   std::string out;

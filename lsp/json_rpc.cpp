@@ -89,7 +89,8 @@ MessageReader::Status MessageReader::ReadHeader(std::string* detail) {
   unsigned long long length = length_text.size() > 19 ? ~0ull : std::stoull(length_text);
   if (length > kMaxContentBytes) {
     *detail = length_text;
-    skip_left_ = length > (~0ull >> 1) ? (~0ull >> 1) : static_cast<std::size_t>(length);
+    constexpr std::size_t kMostSkipped = ~std::size_t{0} >> 1;
+    skip_left_ = length > kMostSkipped ? kMostSkipped : static_cast<std::size_t>(length);
     stage_ = Stage::kSkipBody;
     return Status::kContentTooLong;
   }

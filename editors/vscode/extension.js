@@ -1,12 +1,13 @@
 // Starts the language server morwen-lsp for morwen sources when it can be
-// found; without it (or without the client library, before `npm ci` in
-// this folder) the extension gives syntax highlighting only.
+// found; without it the extension gives syntax highlighting only. The
+// build bundles this file with the client library into dist/extension.js.
 'use strict';
 const vscode = require('vscode');
 
 let client;
 
 function activate(context) {
+  require('./debugger').activate(context);
   let languageclient;
   try {
     languageclient = require('vscode-languageclient/node');

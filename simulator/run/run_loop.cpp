@@ -15,6 +15,7 @@
 #include "compiled/code_cache.h"
 #include "machine/core.h"
 #include "machine/memory.h"
+#include "run/stop_marks.h"
 
 namespace tirrel {
 namespace {
@@ -35,6 +36,7 @@ struct RunState {
   Word left;           // steps still to run
   Word data_accesses;  // LW and SW bus accesses
   Word target;         // with kStopAtTarget: stop before a step at this address
+  const StopMarks* marks = nullptr;  // with kStopAtMarks: stop before a step at these
   bool halted = false; // a step left pc where it was (with kStopAtHalt)
 
   RunState(const MachineState& machine, const MemoryMap& map, CodeCache& code, Word count, Word stop_at)
@@ -68,7 +70,7 @@ struct RunState {
 // instruction's address. With kCompile, arrivals at targets of taken
 // branches count towards their heat, hot ones get compiled blocks, and
 // kCompiled entries call them.
-template <bool kStopAtTarget, bool kStopAtHalt, bool kCompile>
+template <bool kStopAtTarget, bool kStopAtHalt, bool kCompile, bool kStopAtMarks = false>
 void RunInRegion(RunState& s, const MemoryRegion& region) {
   static const void* const kHandlers[] = {
 #define TIRREL_HANDLER_ADDRESS(name, label, instruction, reads, writes, compiles) &&label,
@@ -80,6 +82,7 @@ void RunInRegion(RunState& s, const MemoryRegion& region) {
   const Word target = s.target;
   const Decoded* const stop =
       kStopAtTarget && target - region.base < region.size ? first + (target - region.base) : nullptr;
+  const std::uint8_t* const marked = kStopAtMarks ? s.marks->From(region.base) : nullptr;
   const MemoryMap& memory = s.memory;
   CodeCache& cache = s.cache;
   Word* const r = s.r;
@@ -92,7 +95,9 @@ void RunInRegion(RunState& s, const MemoryRegion& region) {
   // instruction after it, as pc does after a fetch.
 #define DISPATCH()                                                    \
   do {                                                                \
-    if (left == 0 || (kStopAtTarget && ip == stop)) goto leave;       \
+    if (left == 0 || (kStopAtTarget && ip == stop) ||                 \
+        (kStopAtMarks && marked[ip - first]))                         \
+      goto leave;                                                     \
     d = *ip++;                                                        \
     --left;                                                           \
     goto *kHandlers[static_cast<unsigned>(d.op)];                     \
@@ -229,14 +234,15 @@ halt_unless_zero:
 stay:  // a taken branch to itself: pc stays, which halts the run, or else
   --ip;  // takes every step left unless pc is the target, as nothing changes
   if (kStopAtHalt) goto halt;
-  if (!(kStopAtTarget && ip == stop)) left = 0;
+  if (!(kStopAtTarget && ip == stop) && !(kStopAtMarks && marked[ip - first])) left = 0;
   DISPATCH();
 compiled:  // a block starts here: call it when it fits, else run one step
   --ip;
   ++left;
   if constexpr (kCompile) {
     const CompiledBlock& block = cache.Block(d.imm);
-    if (left >= block.steps && !(kStopAtTarget && target - block.start < block.steps)) {
+    if (left >= block.steps && !(kStopAtTarget && target - block.start < block.steps) &&
+        !(kStopAtMarks && s.marks->AnyIn(block.start, block.steps))) {
       BlockFrame& frame = s.frame;
       frame.left = left;
       frame.data_accesses = data_accesses;
@@ -281,27 +287,30 @@ left_region:
 
 // A word that has no decoded entry (memory was tight) runs as a region of
 // one word with an entry of its own, decoded afresh each time.
-template <bool kStopAtTarget, bool kStopAtHalt>
+template <bool kStopAtTarget, bool kStopAtHalt, bool kStopAtMarks = false>
 void RunWordWithoutEntry(RunState& s, const MemoryRegion& region) {
   Decoded entries[2] = {{Op::kUndecoded, 0, 0, 0, 0}, kSentinel};
   std::uint8_t page_flag = 0;
   const MemoryRegion word{s.pc, 1, region.words + (s.pc - region.base), entries, 1, &page_flag};
-  RunInRegion<kStopAtTarget, kStopAtHalt, false>(s, word);
+  RunInRegion<kStopAtTarget, kStopAtHalt, false, kStopAtMarks>(s, word);
 }
 
 // Runs up to `count` steps; with kStopAtTarget it stops before a step when
 // pc equals `target`, with kStopAtHalt after a step that left pc where it
 // was. Returns true when it stopped for that.
-template <bool kStopAtTarget, bool kStopAtHalt, bool kCompile>
-bool RunLoop(MachineState& machine, CodeCache& cache, Word count, Word target) {
+template <bool kStopAtTarget, bool kStopAtHalt, bool kCompile, bool kStopAtMarks = false>
+bool RunLoop(MachineState& machine, CodeCache& cache, Word count, Word target,
+             const StopMarks* marks = nullptr) {
   RunState s(machine, CurrentMemoryMap(), cache, count, target);
+  s.marks = marks;
   cache.RunBegins();
-  while (s.left != 0 && !(kStopAtTarget && s.pc == target) && !s.halted) {
+  while (s.left != 0 && !(kStopAtTarget && s.pc == target) && !(kStopAtMarks && marks->Has(s.pc)) &&
+         !s.halted) {
     const MemoryRegion* region = s.memory.RegionOf(s.pc);
     if (region && region->HasEntry(s.pc)) {
-      RunInRegion<kStopAtTarget, kStopAtHalt, kCompile>(s, region->DecodedPart());
+      RunInRegion<kStopAtTarget, kStopAtHalt, kCompile, kStopAtMarks>(s, region->DecodedPart());
     } else if (region) {
-      RunWordWithoutEntry<kStopAtTarget, kStopAtHalt>(s, *region);
+      RunWordWithoutEntry<kStopAtTarget, kStopAtHalt, kStopAtMarks>(s, *region);
     } else {
       // Outside memory every word reads $FFFFFFFF, which does nothing.
       ++s.pc;
@@ -335,6 +344,15 @@ bool RunUntil(std::int32_t target, std::uint32_t count, bool* halted) {
   const bool stopped = RunLoopFor<true>(count, static_cast<Word>(target), halted != nullptr);
   if (halted) *halted = stopped;
   return machine.pc == target;
+}
+
+bool RunUntilMarked(const StopMarks& marks, std::uint32_t count, bool* halted) {
+  CodeCache& cache = code_cache;
+  const bool stopped =
+      cache.Enabled() ? RunLoop<false, true, true, true>(machine, cache, count, 0, &marks)
+                      : RunLoop<false, true, false, true>(machine, cache, count, 0, &marks);
+  if (halted) *halted = stopped;
+  return marks.Has(static_cast<Word>(machine.pc));
 }
 
 }  // namespace tirrel

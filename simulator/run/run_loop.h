@@ -15,4 +15,11 @@ void RunSteps(std::uint32_t count, bool* halted = nullptr);
 /// `target`; returns true when it stopped there. `halted` as for RunSteps.
 bool RunUntil(std::int32_t target, std::uint32_t count, bool* halted = nullptr);
 
+class StopMarks;
+/// Executes up to `count` steps, stopping before any step when pc is one of
+/// `marks`, and after a step that leaves pc where it was (*halted then
+/// true); returns true when it stopped at a mark. Blocks that hold a mark
+/// are not entered, so the stop is exact.
+bool RunUntilMarked(const StopMarks& marks, std::uint32_t count, bool* halted);
+
 }  // namespace tirrel

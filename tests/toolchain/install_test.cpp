@@ -107,7 +107,7 @@ TEST_F(InstallTest, InstallsProgramsManualPagesAndExamples) {
   std::string prefix = InstallIntoPrefix();
   ASSERT_FALSE(prefix.empty());
 
-  for (const char* program : {"morwen", "tirrel", "morwen-lsp", "dlx-grade"}) {
+  for (const char* program : {"morwen", "tirrel", "morwen-lsp", "dlx-grade", "tirrel-dap"}) {
     SCOPED_TRACE(program);
     EXPECT_TRUE(IsExecutable(prefix + "/bin/" + program));
   }
@@ -265,8 +265,8 @@ TEST_F(InstallTest, DebianPackageHoldsBothProgramsTheirManualPagesAndDocuments) 
   auto contents = hosttools::RunWithoutInput({dpkg_deb, "-c", package});
   ASSERT_EQ(contents.exit_code, 0) << contents.err;
   for (const char* path :
-       {"./usr/bin/morwen", "./usr/bin/tirrel", "./usr/bin/morwen-lsp", "./usr/bin/dlx-grade",
-        "./usr/share/man/man1/morwen.1.gz",
+       {"./usr/bin/morwen", "./usr/bin/tirrel", "./usr/bin/morwen-lsp", "./usr/bin/dlx-grade", "./usr/bin/tirrel-dap",
+        "./usr/share/man/man1/morwen.1.gz", "./usr/share/man/man1/tirrel-dap.1.gz",
         "./usr/share/man/man1/tirrel.1.gz", "./usr/share/doc/dlx-toolchain/examples/README.md",
         "./usr/share/doc/dlx-toolchain/copyright", "./usr/share/doc/dlx-toolchain/changelog.gz",
         "./usr/share/doc/dlx-toolchain/README.md",
@@ -343,6 +343,8 @@ TEST_F(InstallTest, InstallsTheEditorFilesWhereTheEditorsLook) {
   const InstalledFile placed[] = {
       {"/share/vim/vimfiles/syntax/morwen.vim", "editors/vim/syntax/morwen.vim"},
       {"/share/vim/vimfiles/ftdetect/morwen.vim", "editors/vim/ftdetect/morwen.vim"},
+      {"/share/nvim/site/syntax/morwen.vim", "editors/vim/syntax/morwen.vim"},
+      {"/share/nvim/site/ftdetect/morwen.vim", "editors/vim/ftdetect/morwen.vim"},
       {"/share/nano/morwen.nanorc", "editors/nano/morwen.nanorc"},
       {"/share/dlx-toolchain/vscode-morwen/package.json", "editors/vscode/package.json"},
       {"/share/dlx-toolchain/vscode-morwen/language-configuration.json",
@@ -357,6 +359,23 @@ TEST_F(InstallTest, InstallsTheEditorFilesWhereTheEditorsLook) {
     EXPECT_EQ(ReadFileBytes(prefix + file.installed),
               ReadFileBytes(kSourceRoot + "/" + file.source));
   }
+}
+
+// A build that bundled the VS Code extension installs the bundle its
+// package.json starts from, with the client library inside it (the
+// installed folder has no node_modules), its licence and the .vsix.
+TEST_F(InstallTest, InstallsTheBundledVsCodeExtension) {
+  if (!FileExists(build_ + "/vscode-morwen/dist/extension.js")) GTEST_SKIP() << "built without the bundle";
+  std::string prefix = InstallIntoPrefix();
+  ASSERT_FALSE(prefix.empty());
+  const std::string folder = prefix + "/share/dlx-toolchain/vscode-morwen";
+  ASSERT_NE(ReadFileBytes(folder + "/package.json").find("\"main\": \"./dist/extension.js\""), std::string::npos);
+  const std::string bundle = ReadFileBytes(folder + "/dist/extension.js");
+  EXPECT_NE(bundle.find("morwen-lsp"), std::string::npos);
+  EXPECT_EQ(bundle.find("require(\"vscode-languageclient"), std::string::npos);
+  EXPECT_FALSE(FileExists(folder + "/node_modules"));
+  EXPECT_EQ(ReadFileBytes(folder + "/LICENSE"), ReadFileBytes(kSourceRoot + "/LICENSE"));
+  EXPECT_TRUE(FileExists(prefix + "/share/dlx-toolchain/morwen-2.2.vsix"));
 }
 
 // The way the examples' README says to use them: copy the installed folder

@@ -395,7 +395,7 @@ TEST(FuzzingSetUp, TheTargetsTableNamesWhatExists) {
   const std::set<std::string> gathered = {"source", "code_file", "script", "programs"};
   const std::set<std::string> statuses = {"assembler", "simulator", "target", "batch"};
   const std::set<std::string> programs = {"morwen", "tirrel_bounded", "tirrel_batch", "tirrel_differential",
-                                          "morwen_lsp_messages", "dlx_grade_tests_file"};
+                                          "morwen_lsp_messages", "dlx_grade_tests_file", "tirrel_dap_messages"};
   std::set<std::string> names;
   std::istringstream lines(table);
   for (std::string line; std::getline(lines, line);) {

@@ -1,7 +1,7 @@
 -- Neovim's built-in client on morwen-lsp, headless, on a copy of the
--- examples. Settings come from the environment; every check writes a line
+-- examples, set up by the snippet of docs/editors.md (read as init.lua).
+-- Settings come from the environment; every check writes a line
 -- "ok NAME" or "FAIL NAME: why" to $LSP_RESULTS, then Neovim quits.
-local server = os.getenv('LSP_SERVER')
 local morwen = os.getenv('LSP_MORWEN')
 local examples = os.getenv('LSP_EXAMPLES')
 local results = io.open(os.getenv('LSP_RESULTS'), 'w')
@@ -25,10 +25,19 @@ local function find(word, nth)
   end
 end
 
+-- The set-up of docs/editors.md has been read as init.lua: the file type
+-- comes from its detection, the client from its autocommand.
 vim.cmd('edit ' .. examples .. '/sum.s')
 local buffer = vim.api.nvim_get_current_buf()
-local client = vim.lsp.start_client({ cmd = { server }, root_dir = examples, name = 'morwen' })
-vim.lsp.buf_attach_client(buffer, client)
+check('file type detected', vim.bo.filetype == 'morwen', vim.bo.filetype)
+local function clients()
+  local ids = {}
+  for _, c in pairs(vim.lsp.get_active_clients()) do ids[#ids + 1] = c.id end
+  return ids
+end
+vim.wait(10000, function() return #clients() > 0 end)
+local client = clients()[1]
+check('attached by the snippet', client ~= nil and vim.lsp.buf_is_attached(buffer, client), vim.inspect(clients()))
 
 local function diagnostics() return vim.diagnostic.get(buffer) end
 local function request(method, params)
@@ -66,6 +75,25 @@ local addi = find('ADDI R3 R0')
 local help = request('textDocument/signatureHelp', { position = { line = addi.line, character = addi.character + 7 } })
 check('signature help in ADDI', help and help.signatures[1].label == 'ADDI Rd Rs imm' and help.activeParameter == 1,
       vim.inspect(help))
+
+-- The include in a second buffer: the same server, asked from the include.
+vim.cmd('edit ' .. examples .. '/table.inc')
+local include = vim.api.nvim_get_current_buf()
+check('file type of the include detected', vim.bo.filetype == 'morwen', vim.bo.filetype)
+vim.wait(5000, function() return vim.lsp.buf_is_attached(include, client) end)
+check('one client for both files', #clients() == 1 and vim.lsp.buf_is_attached(include, client), vim.inspect(clients()))
+local line = vim.api.nvim_buf_get_lines(include, 0, -1, false)
+local table_line
+for i, text in ipairs(line) do if text:find('^table:') then table_line = i - 1 end end
+local from_include = vim.lsp.buf_request_sync(include, 'textDocument/references',
+  { textDocument = { uri = vim.uri_from_bufnr(include) }, position = { line = table_line or 0, character = 1 },
+    context = { includeDeclaration = true } }, 10000)
+local uris = {}
+for _, answer in pairs(from_include or {}) do
+  for _, location in ipairs(answer.result or {}) do uris[location.uri] = true end
+end
+check('references from the include reach the main source', uris[vim.uri_from_bufnr(buffer)], vim.inspect(from_include))
+vim.cmd('buffer ' .. buffer)
 
 vim.fn.system({ morwen, 'sum.s', 'before.cod' })
 local edit = request('textDocument/rename', { position = find('table'), newName = 'words' })
