@@ -116,6 +116,28 @@ for debounce in (0, 10):
             session.request("textDocument/completion", {"textDocument": {"uri": uri},
                                                         "position": {"line": 5, "character": 6}})
             print(f"  peak memory with outline, tokens, completion: {session.peak_kb() / 1024:6.1f} MB  (goal 128 MB)")
+            # A hover right after a change: answered while the assembly runs, not after it.
+            before, figures = 0, []
+            for run in range(runs):
+                version = runs + 2 + run
+                edit = {"range": {"start": {"line": 1, "character": 0}, "end": {"line": 1, "character": 1}},
+                        "text": "m" if run % 2 == 0 else "l"}
+                session.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": version},
+                                                          "contentChanges": [edit]})
+                start = time.perf_counter()
+                session.next_id += 1
+                wanted = b'{"jsonrpc":"2.0","id":%d,' % session.next_id
+                session.send({"jsonrpc": "2.0", "id": session.next_id, "method": "textDocument/hover", "params": at})
+                first = session.until(lambda body: body.startswith(wanted) or published(uri, version)(body))
+                before += first.startswith(wanted)
+                if first.startswith(wanted):
+                    figures.append((time.perf_counter() - start) * 1000)
+                    session.until(published(uri, version))
+                else:
+                    session.until(lambda body: body.startswith(wanted))
+                    figures.append((time.perf_counter() - start) * 1000)
+            print(f"  hover right after a change:            {statistics.median(figures):8.2f} ms, "
+                  f"before the diagnostics in {before} of {runs}")
         session.close()
     session = Session(debounce)
     uri = f"file://{folder}/warnings.s"

@@ -52,6 +52,15 @@ const AddressTable& AssemblySchedule::AddressesOf(const std::string& main) const
   return found == runs_.end() ? kNone : found->second.addresses;
 }
 
+long AssemblySchedule::VersionRead(const std::string& path) const {
+  long newest = -1;
+  for (const auto& run : runs_) {
+    auto found = run.second.versions.find(path);
+    if (found != run.second.versions.end()) newest = std::max(newest, found->second);
+  }
+  return newest;
+}
+
 std::vector<const AssemblerDiagnostic*> AssemblySchedule::DiagnosticsOf(const std::string& path) const {
   std::vector<const AssemblerDiagnostic*> found;
   for (const auto& run : runs_) {

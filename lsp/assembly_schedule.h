@@ -18,6 +18,7 @@ using Clock = std::chrono::steady_clock;
 struct StoredRun {
   std::map<std::string, std::vector<AssemblerDiagnostic>> by_path;
   AddressTable addresses;
+  std::map<std::string, long> versions;  ///< of the open documents' texts the run read
 };
 
 class AssemblySchedule {
@@ -39,6 +40,8 @@ class AssemblySchedule {
   std::vector<std::string> StoredMains() const;
   /// The addresses of the last assembly of `main` (none when there was none).
   const AddressTable& AddressesOf(const std::string& main) const;
+  /// The newest version of `path` that a stored run read, or -1.
+  long VersionRead(const std::string& path) const;
   /// Every stored diagnostic of `path`, from the runs of every main source.
   std::vector<const AssemblerDiagnostic*> DiagnosticsOf(const std::string& path) const;
 

@@ -89,12 +89,18 @@ int Serve(int input_fd, int output_fd) {
   MessageReader reader;
   std::string chunk(1 << 16, '\0');
   int bursts = 0;
+#if defined(__GLIBC__)
+  // One heap for both threads: what an assembly gives back serves the answers.
+  mallopt(M_ARENA_MAX, 1);
+#endif
+  server.AssembleInBackground();
   for (;;) {
     int timeout = server.HasQueued() ? 0 : server.MillisecondsUntilWork();
-    pollfd wait{input_fd, POLLIN, 0};
-    int ready = poll(&wait, 1, timeout);
+    pollfd wait[2] = {{input_fd, POLLIN, 0}, {server.AssemblyReadyFd(), POLLIN, 0}};
+    int ready = poll(wait, wait[1].fd >= 0 ? 2 : 1, timeout);
     if (ready < 0 && errno != EINTR) return 1;
-    if (ready > 0) {
+    if (ready > 0 && wait[1].revents) server.DoDueWork();  // an assembly ended: publish it
+    if (ready > 0 && wait[0].revents) {
       ssize_t n = read(input_fd, &chunk[0], chunk.size());
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (n <= 0) {  // the client has gone: what it sent before is still carried out

@@ -318,21 +318,49 @@ void Server::Schedule(const std::string& path, int delay_ms) {
     if (workspace_.IsOpen(main)) schedule_.Due(main, when);
 }
 
+void Server::AssembleInBackground() {
+  // The instruction rows are read once before any thread assembles.
+  Mnemonics();
+  background_ = std::make_unique<BackgroundAssembly>();
+}
+
+int Server::AssemblyReadyFd() const { return background_ && background_->Running() ? background_->ReadyFd() : -1; }
+
+int Server::MillisecondsUntilWork() const {
+  if (background_ && background_->Running()) return -1;
+  return schedule_.MillisecondsUntilWork();
+}
+
+void Server::FinishBackgroundAssembly() {
+  std::string main;
+  Workspace read;
+  AssemblyResult run;
+  if (background_ && background_->TakeFinished(&main, &read, &run) && workspace_.IsOpen(main))
+    Store(main, read, std::move(run));
+}
+
+void Server::Store(const std::string& main, const Workspace& read, AssemblyResult run) {
+  // The program's view is built only when a diagnostic must be moved.
+  if (NeedsOuterPlaces(run.diagnostics, read)) AddOuterPlaces(run.diagnostics, *views_.ViewOf(main), read);
+  StoredRun stored;
+  stored.addresses = std::move(run.addresses);
+  for (AssemblerDiagnostic& diagnostic : run.diagnostics)
+    stored.by_path[diagnostic.path].push_back(std::move(diagnostic));
+  for (const std::string& path : read.OpenPaths()) stored.versions[path] = read.Version(path);
+  for (const std::string& file : schedule_.Store(main, std::move(stored))) Publish(file);
+}
+
 void Server::DoDueWork() {
+  FinishBackgroundAssembly();
+  if (background_ && background_->Running()) return;
   // A document that an open main source now includes is no main source of its own.
   for (const std::string& main : schedule_.StoredMains())
     if (!workspace_.IsOpen(main) || !views_.IsMain(main))
       for (const std::string& file : schedule_.Forget(main)) Publish(file);
   const std::string main = schedule_.TakeDue();
   if (main.empty() || !workspace_.IsOpen(main) || !views_.IsMain(main)) return;
-  AssemblyResult run = Assemble(workspace_, main);
-  // The program's view is built only when a diagnostic must be moved.
-  if (NeedsOuterPlaces(run.diagnostics, workspace_)) AddOuterPlaces(run.diagnostics, *views_.ViewOf(main), workspace_);
-  StoredRun stored;
-  stored.addresses = std::move(run.addresses);
-  for (AssemblerDiagnostic& diagnostic : run.diagnostics)
-    stored.by_path[diagnostic.path].push_back(std::move(diagnostic));
-  for (const std::string& file : schedule_.Store(main, std::move(stored))) Publish(file);
+  if (background_) return background_->Start(workspace_, main);
+  Store(main, workspace_, Assemble(workspace_, main));
 }
 
 void Server::Publish(const std::string& path) {
@@ -355,10 +383,13 @@ void Server::Publish(const std::string& path) {
   };
   // Written as text: a list of many thousand warnings is no tree of values.
   std::string params = "{\"uri\":" + QuotedJson(UriFromPath(path));
-  if (workspace_.Version(path) >= 0) params += ",\"version\":" + std::to_string(workspace_.Version(path));
+  const long version = workspace_.IsOpen(path) ? schedule_.VersionRead(path) : -1;
+  if (version >= 0) params += ",\"version\":" + std::to_string(version);
   params += ",\"diagnostics\":[";
+  const std::vector<const AssemblerDiagnostic*> found = schedule_.DiagnosticsOf(path);
+  params.reserve(params.size() + found.size() * 256);
   bool first = true;
-  for (const AssemblerDiagnostic* diagnostic : schedule_.DiagnosticsOf(path)) {
+  for (const AssemblerDiagnostic* diagnostic : found) {
     params += first ? "{" : ",{";
     first = false;
     params += "\"range\":" + RangeJson(range_at(path, diagnostic->line, diagnostic->message)) +

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "answers.h"
 #include "assembly.h"
 #include "assembly_schedule.h"
+#include "background_assembly.h"
 #include "program_views.h"
 #include "workspace.h"
 
@@ -50,9 +52,16 @@ class Server {
   void RunQueued();
   bool HasQueued() const { return !queue_.empty(); }
 
-  /// Milliseconds until an assembly is due (0: now), or -1 for none.
-  int MillisecondsUntilWork() const { return schedule_.MillisecondsUntilWork(); }
-  /// Runs one due assembly and publishes what it found.
+  /// From now on assemblies run on a thread of their own, and the answers
+  /// go on meanwhile (without a call, each runs inside DoDueWork).
+  void AssembleInBackground();
+  /// Readable when an assembly running in the background has ended, or -1.
+  int AssemblyReadyFd() const;
+  /// Milliseconds until an assembly is due (0: now), or -1 for none (also
+  /// while one runs in the background: its end is told by the fd).
+  int MillisecondsUntilWork() const;
+  /// Publishes what an ended background assembly found, then starts (or
+  /// runs) the assembly that is due.
   void DoDueWork();
   bool Exited() const { return exited_; }
   /// The exit status the protocol asks for: 0 after shutdown, else 1.
@@ -95,6 +104,8 @@ class Server {
   void ReadSettings(const Json& settings);
   void Schedule(const std::string& path, int delay_ms);
   void Publish(const std::string& path);
+  void Store(const std::string& main, const Workspace& read, AssemblyResult run);
+  void FinishBackgroundAssembly();
   void SendResult(const Json& id, const std::string& result);
   void SendError(const Json& id, int code, const std::string& message);
   void SendNotification(const std::string& method, const Json& params);
@@ -103,6 +114,7 @@ class Server {
   Workspace workspace_;
   ProgramViews views_{workspace_};
   AssemblySchedule schedule_;
+  std::unique_ptr<BackgroundAssembly> background_;
   std::map<std::string, Request> requests_;
   std::map<std::string, Notification> notifications_;
   std::deque<Queued> queue_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "answers.h"
 #include "lsp_support.h"
@@ -151,6 +152,55 @@ TEST_F(Answers, SignatureHelpNamesTheNextOperand) {
   EXPECT_FALSE(lsp::SignatureHelp(full, main_, {0, 0}).found);
 }
 
+// A macro's name of letters of two and four bytes: the parameters' places
+// in the label are counted in UTF-16 units, as the protocol counts.
+TEST_F(Answers, SignatureHelpCountsTheLabelInUtf16Units) {
+  const std::string text = "MA Zähler𝄞 (2)\n  ADD $1 $2 R0\nME\n  Zähler𝄞 R1 \n";
+  workspace_.Open(main_, text);
+  lsp::ProgramView view = View();
+  lsp::SignatureAnswer help = lsp::SignatureHelp(view, main_, {3, 14});
+  ASSERT_TRUE(help.found);
+  EXPECT_EQ(help.label, "Zähler𝄞 $1 $2");
+  ASSERT_EQ(help.parameter_spans.size(), 2u);
+  EXPECT_EQ(help.parameter_spans[0], (std::pair<int, int>{9, 11}));  // bytes would be 12 to 14
+  EXPECT_EQ(help.parameter_spans[1], (std::pair<int, int>{12, 14}));
+  EXPECT_EQ(help.active_parameter, 1);
+}
+
+// A macro is offered only where the assembler has read its definition;
+// its detail counts its parameters in plain English.
+TEST_F(Answers, CompletionOffersAMacroAfterItsDefinitionOnly) {
+  const std::string text = "  NOP\nMA ONE (1)\n  ADDI $1 $1 1\nME\nMA TWO (2)\n  ADD $1 $2 R0\nME\n  \n";
+  workspace_.Open(main_, text);
+  lsp::ProgramView view = View();
+  auto detail_at = [&](lsp::Position at, const char* label) {
+    for (const auto& item : lsp::Completion(view, main_, at).items)
+      if (item.label == label) return item.detail;
+    return std::string("(none)");
+  };
+  EXPECT_EQ(detail_at({7, 2}, "ONE"), "macro with 1 parameter");
+  EXPECT_EQ(detail_at({7, 2}, "TWO"), "macro with 2 parameters");
+  EXPECT_EQ(detail_at({0, 2}, "ONE"), "(none)");
+  EXPECT_EQ(detail_at({4, 0}, "TWO"), "(none)");
+  EXPECT_EQ(detail_at({4, 0}, "ONE"), "macro with 1 parameter");
+}
+
+// Typing narrows the list; a list cut at its bound says so.
+TEST_F(Answers, CompletionIsNarrowedByTheTypedPrefixAndCapped) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "w" + std::to_string(i) + ": NOP\n";
+  text += "  ADDI R1 R0 w29";
+  workspace_.Open(main_, text);
+  lsp::ProgramView view = View();
+  lsp::CompletionAnswer typed = lsp::Completion(view, main_, {300, 16});
+  EXPECT_FALSE(typed.incomplete);
+  EXPECT_EQ(typed.items.size(), 11u);  // w29, w290..w299
+  for (const auto& item : typed.items) EXPECT_EQ(item.label.compare(0, 3, "w29"), 0) << item.label;
+  lsp::CompletionAnswer all = lsp::Completion(view, main_, {300, 13});
+  EXPECT_TRUE(all.incomplete);
+  EXPECT_EQ(all.items.size(), lsp::kCompletionLimit);
+}
+
 TEST_F(Answers, RenameChangesEveryFileOrSaysWhyNot) {
   lsp::ProgramView view = View();
   lsp::RenameAnswer renamed = lsp::Rename(view, main_, lsptest::Find(kMain, "table"), "words");
@@ -204,6 +254,31 @@ TEST_F(Answers, SemanticTokensUseTheGrammarsClasses) {
                                          0, 3, 2, type("register"), 0, 0, 3, 2, type("register"), 0,
                                          0, 5, 3, type("comment"), 0};
   EXPECT_EQ(lsp::SemanticTokens(view, main_), expected);
+}
+
+// An include read twice, before and after the macro it calls is defined:
+// its words are read once as calls and once as registers. Without the
+// client's leave, each place gets one token.
+TEST_F(Answers, SemanticTokensOverlapOnlyWhenTheClientTakesThem) {
+  const std::string inc = folder_.Write("twice.inc", "  FOO R1 R2\n");
+  workspace_.Open(main_, "#include twice.inc\nMA FOO (2)\n  ADD $1 $2 R0\nME\n#include twice.inc\n");
+  lsp::ProgramView view = View();
+  auto starts = [](const std::vector<std::uint32_t>& data) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> places;
+    std::uint32_t line = 0, start = 0;
+    for (std::size_t i = 0; i + 4 < data.size(); i += 5) {
+      line += data[i];
+      start = data[i] ? data[i + 1] : start + data[i + 1];
+      places.push_back({line, start});
+    }
+    return places;
+  };
+  auto once = starts(lsp::SemanticTokens(view, inc));
+  auto all = starts(lsp::SemanticTokens(view, inc, true));
+  const std::set<std::pair<std::uint32_t, std::uint32_t>> distinct(once.begin(), once.end());
+  EXPECT_EQ(distinct.size(), once.size());
+  EXPECT_EQ(once.size(), 3u);  // FOO, R1, R2
+  EXPECT_GT(all.size(), once.size());
 }
 
 TEST(DiagnosticRange, CoversTheQuotedWordElseTheStatementWord) {

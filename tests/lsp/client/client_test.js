@@ -306,6 +306,47 @@ test('errors where the reader looks', async (t) => {
   });
 });
 
+// A root that names no folder, and include folders given after the start.
+test('settings and a root that is no folder', async (t) => {
+  const folder = path.join(work, 'rootless');
+  const library = path.join(work, 'library');
+  fs.mkdirSync(folder, { recursive: true });
+  fs.mkdirSync(library, { recursive: true });
+  fs.writeFileSync(path.join(library, 'lib.inc'), 'LIMIT: = 9\n');
+  const text = '        PC = 0\n#include lib.inc\n        ADDI R1 R0 LIMIT\n';
+  const uri = 'file://' + path.join(folder, 'prog.s');
+  const server = startServer();
+  await server.connection.sendRequest(rpc.InitializeRequest.type,
+    { processId: process.pid, rootUri: 'file://' + path.join(work, 'no', 'such', 'folder'), capabilities: {},
+      workspaceFolders: null });
+  server.connection.sendNotification(rpc.InitializedNotification.type, {});
+  server.connection.sendNotification(rpc.DidOpenTextDocumentNotification.type,
+    { textDocument: { uri, languageId: 'morwen', version: 1, text } });
+  await t.test('an include not found yet is an error of its line', async () => {
+    const found = await server.until(uri, (d) => d.length > 0);
+    assert.strictEqual(found[0].code, 6);
+    const none = await server.connection.sendRequest(rpc.DefinitionRequest.type, td(uri, { line: 2, character: 20 }));
+    assert.deepStrictEqual(none, []);
+  });
+  await t.test('includeFolders changed: the include is found, and the answers know it', async () => {
+    server.connection.sendNotification(rpc.DidChangeConfigurationNotification.type,
+      { settings: { morwen: { includeFolders: [library] } } });
+    await server.until(uri, (d) => d.length === 0);
+    const found = await server.connection.sendRequest(rpc.DefinitionRequest.type, td(uri, { line: 2, character: 20 }));
+    assert.strictEqual(found.length, 1);
+    assert.strictEqual(found[0].uri, 'file://' + path.join(library, 'lib.inc'));
+  });
+  await t.test('beside the document, with the root no folder', async () => {
+    fs.writeFileSync(path.join(folder, 'near.inc'), 'NEAR: = 1\n');
+    const other = 'file://' + path.join(folder, 'other.s');
+    server.connection.sendNotification(rpc.DidOpenTextDocumentNotification.type,
+      { textDocument: { uri: other, languageId: 'morwen', version: 1,
+        text: '        PC = 0\n#include near.inc\n        ADDI R1 R0 NEAR\n' } });
+    await server.until(other, (d) => d.length === 0);
+    server.child.kill();
+  });
+});
+
 test('bad input on the wire', async (t) => {
   await t.test('a header of 2 GB, then a request that is answered', async () => {
     const server = startServer();
