@@ -96,6 +96,7 @@ bool IsRegisterWord(const std::string& word) {
 enum class Mode {
   kInitial, kPcValue, kReserveArgs, kDataArg, kMacroName, kMacroOpen, kMacroCount,
   kComment, kFileName, kIncludeName, kConstantValue, kArgs,
+  kStatementDone,  // all values read: blanks still belong to the statement
 };
 
 struct ProgramScan::State {
@@ -266,7 +267,7 @@ void FileScanner::Run(State& s, Include include) {
       if (LineEndAt(p) && s.mode != Mode::kReserveArgs) {
         p += LineEndLength(p);
         NextLine(p);
-        if (s.mode == Mode::kComment) s.mode = Mode::kInitial;
+        if (s.mode == Mode::kComment || s.mode == Mode::kStatementDone) s.mode = Mode::kInitial;
         continue;
       }
       std::size_t run = TokenRun(p);
@@ -348,25 +349,25 @@ void FileScanner::Run(State& s, Include include) {
         }
         Add(p, n, value_kind(Word(p, n)), s.scope);
         p += n;
-        s.mode = Mode::kInitial;
+        s.mode = Mode::kStatementDone;
         break;
       }
       case Mode::kReserveArgs: {
         std::size_t n = TokenRun(p);
         if (n == 0) {  // "*", ":" or a line end: the fill value is 0
           if (s.read == 0) Add(p, LineEndAt(p) ? 0 : 1, TokenKind::kError, s.scope);
-          s.mode = Mode::kInitial;
+          s.mode = Mode::kStatementDone;
           break;
         }
         const std::string word = Word(p, n);
         // The fill value must be a value known now, or it is the next statement.
         if (s.read == 1 && !ReadsAsNumber(word, nullptr) && !s.main_labels.count(NameKey(word))) {
-          s.mode = Mode::kInitial;
+          s.mode = Mode::kStatementDone;
           break;
         }
         Add(p, n, value_kind(word), s.scope);
         p += n;
-        if (++s.read == 2) s.mode = Mode::kInitial;
+        if (++s.read == 2) s.mode = Mode::kStatementDone;
         break;
       }
       case Mode::kMacroName: {
@@ -413,6 +414,7 @@ void FileScanner::Run(State& s, Include include) {
         break;
       }
       case Mode::kComment: ++p; break;  // the comment's text was taken whole
+      case Mode::kStatementDone: s.mode = Mode::kInitial; break;
       case Mode::kFileName: case Mode::kIncludeName: {
         std::size_t n = TokenRun(p);
         if (n < 2) {  // one character, "*" or ":": error 3
@@ -446,7 +448,7 @@ void FileScanner::Run(State& s, Include include) {
         else kind = value_kind(word);
         Add(p, n, kind, s.scope, s.statement, s.read);
         p += n;
-        if (++s.read >= s.expected) s.mode = Mode::kInitial;
+        if (++s.read >= s.expected) s.mode = Mode::kStatementDone;
         break;
       }
     }

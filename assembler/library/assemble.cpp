@@ -143,8 +143,10 @@ class AssemblySetting {
     SetDiagnosticsPrinted(options.print_diagnostics);
     SetMessageStreams(out.Stream(), err.Stream());
     SetOutOfMemoryEndsRun(true);
+    if (options.record_words) RecordWordsInto(&result->words);
   }
   ~AssemblySetting() {
+    RecordWordsInto(nullptr);
     SetOutOfMemoryEndsRun(false);
     SetMessageStreams(nullptr, nullptr);
     SetDiagnosticsPrinted(true);

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "front/word_record.h"
+
 namespace morwen {
 
 /// A text that stands in for the file of that path (an editor's unsaved
@@ -41,6 +43,9 @@ struct AssemblyOptions {
   /// it (all of them when it is empty). A refused file counts as one that
   /// cannot be opened; `refused` below says which it was.
   std::function<bool(const std::string& path)> may_read;
+  /// true: `words` below gets every word the scanner matches, in the order
+  /// it reads them (an include's words where the include stands).
+  bool record_words = false;
 };
 
 /// One macro call that brought a line in, innermost first.
@@ -85,6 +90,11 @@ struct AssemblyResult {
   std::vector<std::string> files;  ///< every file read, the main source first
   std::vector<WordPlace> places;   ///< one per word of the code, in address order
   std::string refused;    ///< the path that `may_read` refused, if one was
+  /// When `record_words` asks: each word with its file (an index into
+  /// `files`), 0-based line, byte column and what the scanner took it for.
+  /// After an error, the words read up to it (the word it stopped at too,
+  /// when its rule had taken it).
+  std::vector<RecordedWord> words;
   bool Complete() const { return status == 1; }
 };
 

@@ -41,6 +41,9 @@ TEST(SourceScan, FollowsTheRulesOfTheAssemblersScanner) {
       {"MAX\n", "call:MAX"},
       // After NOP the blanks belong to it, so the word stays whole.
       {"NOP  MAX\n", "mnemonic:NOP call:MAX"},
+      // So do the blanks after a statement's last value.
+      {"ADD R1 R2 R3  MAX\nDC 5  MAX\n",
+       "mnemonic:ADD register:R1 register:R2 register:R3 call:MAX keyword:DC number:5 call:MAX"},
       {"PC=5\n", "call:PC=5"},
       {"PC= 5\nbz =x\n", "keyword:PC= number:5 keyword:bz = name:x"},
       {"x:=1\ny: = z\n", "constant:x =:= number:1 constant:y =:= name:z"},
