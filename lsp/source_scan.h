@@ -1,7 +1,9 @@
 // A scanner of the source language for the editor features: it follows the
 // assembler's scanner rule by rule (start conditions, longest match, the
 // argument counts that end a statement, includes that continue the state)
-// but builds nothing: it only says what each word of the source is.
+// but builds nothing: it only says what each word of the source is. It
+// runs on every change and goes on past errors, which the assembler's own
+// scanner does not; a test holds the two to the same words and places.
 #pragma once
 
 #include <cstdint>
