@@ -81,6 +81,7 @@ enum class Bytes {
   kFinal,         // what a complete run writes
   kFirstOverOld,  // the first listing written over the old bytes, not cut
   kFinalOverOld,  // the complete output written over the old bytes, not cut
+  kFolder,        // a folder made at the stop, where the output was to land
 };
 
 struct Expected {
@@ -102,6 +103,9 @@ struct Row {
   std::vector<std::string> names = {};  // other names than -d dump.txt -l labels.txt in.s code.cod
   std::map<std::string, std::string> given = {};  // more files, which no run may change
   bool failing_close = false;  // fclose fails for dump.txt (a build with the shared C library)
+  // Made a folder at the stop, while the source is read; the run then goes
+  // on to its end.
+  const char* folder_at_stop = nullptr;
 };
 
 // Polls `ready` for up to ten seconds.
@@ -202,6 +206,7 @@ class OutputEndings : public ::testing::Test {
       case Bytes::kFinal: return final_bytes;
       case Bytes::kFirstOverOld: return Over(first, old_bytes);
       case Bytes::kFinalOverOld: return Over(final_bytes, old_bytes);
+      case Bytes::kFolder: return "(folder)";
     }
     return "";
   }
@@ -249,6 +254,8 @@ class OutputEndings : public ::testing::Test {
   // The source through a FIFO: its first line is written, then the test
   // waits until the run has taken it, with every output created, and
   // holds the FIFO open.
+  static std::size_t FirstLineLength(const std::string& source) { return source.find('\n') + 1; }
+
   int StopWhileReading(const std::string& source) {
     int writer = -1;
     if (!WaitUntil([&] {
@@ -256,7 +263,7 @@ class OutputEndings : public ::testing::Test {
           return writer >= 0;
         }))
       return -1;
-    const std::string first_line = source.substr(0, source.find('\n') + 1);
+    const std::string first_line = source.substr(0, FirstLineLength(source));
     EXPECT_EQ(write(writer, first_line.data(), first_line.size()),
               static_cast<ssize_t>(first_line.size()));
     EXPECT_TRUE(WaitUntil([&] { return BytesWaiting(writer) == 0; }));
@@ -309,6 +316,15 @@ class OutputEndings : public ::testing::Test {
     if (row.stop == Stop::kWhileReading) writer = StopWhileReading(*row.source);
     if (reader >= 0) StopInLabelList(reader, reference.first_labels, row.stop == Stop::kAfterCode);
     if (row.signal) kill(child, row.signal);
+    if (row.folder_at_stop) {
+      EXPECT_EQ(mkdir(Path(row.folder_at_stop).c_str(), 0700), 0);
+      EXPECT_EQ(mkdir(Path(std::string(row.folder_at_stop) + "/inside").c_str(), 0700), 0);
+      const std::string rest = row.source->substr(FirstLineLength(*row.source));
+      fcntl(writer, F_SETFL, fcntl(writer, F_GETFL) & ~O_NONBLOCK);
+      EXPECT_EQ(write(writer, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+      close(writer);
+      writer = -1;
+    }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     if (writer >= 0) close(writer);
@@ -320,8 +336,11 @@ class OutputEndings : public ::testing::Test {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == row.status) << status;
     }
     for (const Expected& file : row.files) {
-      const bool exists = testsupport::FileExists(Path(file.name));
-      const std::string held = exists ? ReadFileBytes(Path(file.name)) : "(absent)";
+      struct stat status;
+      const bool exists = stat(Path(file.name).c_str(), &status) == 0;
+      const std::string held = !exists                  ? "(absent)"
+                               : S_ISDIR(status.st_mode) ? "(folder)"
+                                                         : ReadFileBytes(Path(file.name));
       const std::string expected = BytesOf(row, file);
       EXPECT_TRUE(held == expected) << file.name << ": " << held.size() << " bytes, expected "
                                     << expected.size() << ", first difference at "
@@ -373,6 +392,11 @@ Row On(Row row, std::vector<std::string> names, std::map<std::string, std::strin
   return row;
 }
 
+Row WithFolderAtStop(const char* name, Row row) {
+  row.folder_at_stop = name;
+  return row;
+}
+
 Row WithFailingClose(Row row) {
   row.failing_close = true;
   return row;
@@ -405,6 +429,10 @@ TEST_F(OutputEndings, EachStateLeavesItsBytesAtEachEnding) {
                         Three(kNew, B::kEmpty, B::kFinal, B::kFinal)}),
       WithFailingClose({"held, closing", "the dump's close fails", &kSmall, kToTheEnd, 0, 10,
                         Three(kExisting, B::kEmpty, B::kFinal, B::kFinal)}),
+      // Its temporary file goes also when a listing cannot be moved onto
+      // its name (a folder took it while the source was read).
+      WithFolderAtStop("dump.txt", {"staged, landing", "a folder where the dump goes", &kSmall,
+                                    kReading, 0, 10, Three(kNew, B::kEmpty, B::kFolder, B::kFinal)}),
       // Refused: no file changes, whichever outputs were created before.
       // Nothing is written before the source is read, so no output is in
       // place when a run is refused.
