@@ -135,6 +135,7 @@ AssemblyResult Assemble(const Workspace& workspace, const std::string& main) {
   result.exit_status = run.status;
   result.addresses = ParseLabelList(run.labels);
   bool any_error = false;
+  result.diagnostics.reserve(run.diagnostics.size());
   for (const morwen::Diagnostic& record : run.diagnostics) {
     result.diagnostics.push_back(FromRecord(record, root, main));
     any_error = any_error || record.kind == morwen::Diagnostic::Kind::kError;

@@ -386,8 +386,10 @@ void Server::Publish(const std::string& path) {
   const long version = workspace_.IsOpen(path) ? schedule_.VersionRead(path) : -1;
   if (version >= 0) params += ",\"version\":" + std::to_string(version);
   params += ",\"diagnostics\":[";
+  const std::vector<const AssemblerDiagnostic*> found = schedule_.DiagnosticsOf(path);
+  params.reserve(params.size() + found.size() * 256);
   bool first = true;
-  for (const AssemblerDiagnostic* diagnostic : schedule_.DiagnosticsOf(path)) {
+  for (const AssemblerDiagnostic* diagnostic : found) {
     params += first ? "{" : ",{";
     first = false;
     params += "\"range\":" + RangeJson(range_at(path, diagnostic->line, diagnostic->message)) +

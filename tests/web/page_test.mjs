@@ -208,7 +208,7 @@ async function assembleBadSource({ name, bytes, status }) {
   const words = await page.$eval('#assemble-status', (e) => e.textContent);
   expect(located && words.includes(`error ${located[2]}: `), `status in words: ${words}`);
   // Its link opens the file at the line, however long the file.
-  await page.click('#messages a.located');
+  await page.click('#stdout a.located');
   await page.waitForFunction(() => window.dlxPage.editor.view.hasFocus);
   expect(await cursorLine() === Number(located[1]), `cursor on line ${await cursorLine()}, not ${located[1]}`);
   expect(await storedState() === uploaded, 'the assembly changed the storage');
@@ -264,7 +264,7 @@ const cases = [
     const result = await assembleNow();
     expect(result.status === '14' && result.text.includes('error 1'), `${result.status}: ${result.text}`);
     await openFile('sum.s');
-    await page.click('#messages a.located');
+    await page.click('#stdout a.located');
     await page.waitForFunction(() => document.getElementById('current-name').textContent === 'bad.s');
     expect(await cursorLine() === 3, `cursor on line ${await cursorLine()}`);
     await chooseMain('sum.s');
@@ -351,7 +351,9 @@ const cases = [
     const run = native('tirrel', ['--run', '--steps', steps, '--labels', 'spin.lbl', 'spin.cod', '--report', 'text']);
     fs.rmSync(folder, { recursive: true, force: true });
     expect(run.status === 2, `native status ${run.status}`);
-    expect(shown === run.stdout.toString() + run.stderr.toString(), `reports differ:\n${shown}\n---\n${run.stdout}${run.stderr}`);
+    const loader = await page.$eval('#grade-loader', (e) => e.textContent);
+    expect(shown === run.stdout.toString() && loader === run.stderr.toString(),
+      `reports differ:\n${loader}${shown}\n---\n${run.stderr}${run.stdout}`);
     expect(await page.$eval('#grade-status', (e) => e.dataset.status) === '2', 'not the step limit\'s status');
     expect(await storedState() === before, 'the batch run changed the storage');
     await page.$eval('#grade-steps', (e) => (e.value = ''));

@@ -3,6 +3,9 @@
 // page_tables.js, made when the page is built).
 import { status, errorStatus } from './page_tables.js';
 
+// A message that ends a sentence of the page loses its own full stop.
+const withoutFullStop = (message) => message.replace(/\.+$/, '');
+
 export const text = {
   loading: 'Loading the programs…',
   ready: 'Ready.',
@@ -16,21 +19,44 @@ export const text = {
   nameTaken: (name) => `A file named "${name}" exists already.`,
   badName: 'A file name is one or more characters without "/".',
   assembling: 'Assembling…',
-  exitComplete: `Exit status ${status.complete}: a complete run; the code file is written.`,
-  exitUsage: `Exit status ${status.usage}: the usage text (the command line was not accepted).`,
-  exitScanner: `Exit status ${status.scanner}: the source could not be read at all.`,
-  exitFile: `Exit status ${status.file}: a file could not be opened or written.`,
-  exitError: (number, message) => `Exit status ${errorStatus(number)}: error ${number}${message ? ': ' + message : ''}.`,
-  exitOther: (status) => `Exit status ${status}.`,
-  programStopped: (why) => `The program stopped abnormally: ${why}`,
+  exitComplete: 'a complete run; the code file is written.',
+  exitUsage: `the usage text: the command line was not accepted (exit status ${status.usage}).`,
+  exitScanner: `the source could not be read at all (exit status ${status.scanner}).`,
+  exitFile: `a file could not be opened or written (exit status ${status.file}).`,
+  exitError: (number, message) => `error ${number}${message ? ': ' + withoutFullStop(message) : ''} (exit status ${errorStatus(number)}).`,
+  exitOther: (exit) => `exit status ${exit}.`,
+  programStopped: (why) => `The program stopped abnormally: ${withoutFullStop(String(why))}.`,
   nothingYet: '(nothing yet: assemble first)',
-  noCodeFile: 'There is no code file: the last assembly did not complete.',
   sessionStarting: 'Starting the simulator…',
   sessionEnded: (status) => `\r\n[The session has ended with status ${status}. Press Run to start a new one.]\r\n`,
   sessionStopped: '\r\n[The session was stopped. A fresh one starts.]\r\n',
   sessionFailed: (why) => `\r\n[The simulator stopped abnormally: ${why}]\r\n`,
   grading: 'Running…',
-  gradeStatus: (status) => `Exit status ${status}.`,
   noJson: '(no JSON report)',
   uploadTooLarge: (name, size) => `"${name}" is ${size} bytes; files of more than 16 MB are not taken.`,
+  // The main source and what is done with it.
+  sourceStatus: (name, words) => `${name}: ${words}`,
+  nothingToRun: (name) => `${name}: the last assembly did not complete, so there is no code file to run.`,
+  noMainChosen: '(none)',
+  askRestore: (names) => `Restore the examples? Your changes to ${names.join(', ')} are replaced by the examples.`,
+  restored: (names) => (names.length ? `Restored: ${names.join(', ')}.` : 'Every example is as it came.'),
+  // Two tabs, a crash.
+  newerElsewhere: (name) => `"${name}" was changed in another tab after this tab read it; nothing is lost until you choose.`,
+  deletedElsewhere: (name) => `"${name}" was deleted in another tab after this tab changed it; nothing is lost until you choose.`,
+  keptBoth: (name, copy) => `This tab's version of "${name}" is kept as "${copy}"; "${name}" is the other tab's.`,
+  recovered: (names) => `Edits that were not yet stored are back: ${names.join(', ')}.`,
+  // Grading.
+  verdictPassed: 'passed.',
+  verdictExpectation: (what, want, got) => `${what}: wanted ${want}, got ${got}: failed`,
+  verdictFailed: (failures) => `${failures.join('; ')}.`,
+  verdictStepLimit: 'the step limit ended the run.',
+  verdictBadFile: (why) => `a file could not be used${why ? ': ' + withoutFullStop(why) : ''}.`,
+  verdictUsage: (why) => `the batch options were not accepted${why ? ': ' + withoutFullStop(why) : ''}.`,
+  verdictNoMemory: 'the simulator could not get the memory it needs.',
+  verdictNotWritten: 'the report could not be written.',
+  verdictOther: (status) => `exit status ${status}.`,
+  // The screen.
+  noEprom: 'There is no eprom.cod among the files, so the simulator\'s line "Cannot open file "eprom.cod"." is expected and does no harm.',
+  withEprom: 'The files hold an eprom.cod: the simulator loads it first.',
+  sessionCannotStart: (why) => `\r\n[The simulator cannot start: ${why}. Reload the page to try again.]\r\n`,
 };
