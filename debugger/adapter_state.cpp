@@ -64,6 +64,10 @@ Word WordOfByte(Word base, long long byte) {
   return base + static_cast<Word>(word);
 }
 
+json SourceOf(const std::string& path) {
+  return {{"name", path.substr(path.find_last_of('/') + 1)}, {"path", path}};
+}
+
 }  // namespace
 
 json Adapter::Threads(const json&) {
@@ -77,6 +81,11 @@ json Adapter::StackTrace(const json&) {
                 {"line", 0},
                 {"column", 0},
                 {"instructionPointerReference", AddressText(pc)}};
+  if (const SourceLine* line = session_.Sources().LineOf(pc)) {
+    frame["source"] = SourceOf(line->file);
+    frame["line"] = line->line;
+    frame["column"] = 1;
+  }
   return {{"stackFrames", {frame}}, {"totalFrames", 1}};
 }
 
@@ -223,6 +232,10 @@ json Adapter::Disassemble(const json& arguments) {
     Word distance = 0;
     const Label* label = session_.Labels().Nearest(address, 0, &distance);
     if (label) instruction["symbol"] = label->name;
+    if (const SourceLine* line = session_.Sources().LineOf(address)) {
+      instruction["location"] = SourceOf(line->file);
+      instruction["line"] = line->line;
+    }
     instructions.push_back(std::move(instruction));
   }
   return {{"instructions", instructions}};

@@ -64,6 +64,8 @@ inline constexpr char kNoSourceLines[] = "the program is a code file: it has no 
 inline constexpr char kBadMemoryReference[] = "bad memory reference \"%s\"";
 inline constexpr char kBadBase64[] = "the data is no base64 text";
 inline constexpr char kTooMuchMemory[] = "at most %lu bytes at a time";
+inline constexpr char kAssemblyError[] = "%s:%ld: %s";
+inline constexpr char kAssemblyFailed[] = "the assembly ended without a code file";
 inline constexpr char kNotWatchable[] = "\"%s\" is no memory word: only memory words can be watched";
 
 // Framing: messages that cannot be read; written as output events.

@@ -13,6 +13,7 @@
 #include "machine/messages.h"
 #include "machine/output.h"
 #include "run/run_loop.h"
+#include "source_program.h"
 
 namespace dap {
 namespace {
@@ -88,13 +89,14 @@ bool Session::Launch(const LaunchOptions& options, std::string* output, std::str
     }
   }
   message.clear();
-  const bool loaded = LoadCaptured(options.program, &message);
+  const bool loaded = IsCodeFile(options.program) ? LoadCaptured(options.program, &message)
+                                                  : LoadSource(options, &message, error);
   *output += message;
   if (!loaded) {
-    *error = WithoutLineEnd(message);
+    if (error->empty()) *error = WithoutLineEnd(message);
     return false;
   }
-  if (options.labels) {
+  if (options.labels && sources_.Empty()) {
     switch (ReadLabelFile(*options.labels, labels_)) {
       case LabelFileStatus::kRead: break;
       case LabelFileStatus::kCannotOpen:
@@ -111,6 +113,22 @@ bool Session::Launch(const LaunchOptions& options, std::string* output, std::str
   history_.Start(calls_);
   launched_ = true;
   return true;
+}
+
+// Assembles the source in this process and loads its code; the
+// assembly's errors, with file and line, are the launch's error.
+bool Session::LoadSource(const LaunchOptions& options, std::string* output, std::string* error) {
+  AssembledProgram program = AssembleSource(options.program, options.include_folders);
+  if (!program.complete) {
+    *error = program.error;
+    return false;
+  }
+  tirrel::CaptureOutput(output);
+  const bool loaded = tirrel::ReadFileText(options.program.c_str(), program.code) == 1;
+  tirrel::CaptureOutput(nullptr);
+  ReadLabelText(program.labels, labels_);
+  sources_ = std::move(program.places);
+  return loaded;
 }
 
 void Session::ScanJalrSites() {
