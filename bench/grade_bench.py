@@ -19,7 +19,6 @@ Where a spim is installed, `spim -file` on an equivalent program is
 measured beside them."""
 import argparse
 import os
-import resource
 import shutil
 import statistics
 import subprocess
@@ -182,10 +181,23 @@ def main():
                                      for _ in range(args.runs))
             print("dlx-grade -j %-3d %6d submissions: %8.3f s wall, %7.4f ms per submission" %
                   (jobs, count, wall, wall * 1000 / count))
-        peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-        print("largest resident set of a process run here: %.1f MB" % (peak / 1024))
+        peak = peak_resident_set(build, toml, grade_class, jobs, work)
+        if peak:
+            print("largest resident set of dlx-grade -j %d and its workers, 10000 submissions: %.1f MB" %
+                  (jobs, peak / 1024))
     finally:
         shutil.rmtree(work)
+
+
+def peak_resident_set(build, toml, names, jobs, work):
+    """In kB, through GNU time: a child that Python forks counts Python's own
+    pages in its largest resident set until it runs the program."""
+    gnu_time = shutil.which("time", path="/usr/bin:/bin")
+    if not gnu_time:
+        return None
+    result = subprocess.run([gnu_time, "-f", "%M", os.path.join(build, "dlx-grade"), "-j", str(jobs), "--report",
+                             "json", toml] + names, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, cwd=work)
+    return int(result.stderr.decode().split()[-1])
 
 
 def shell_loop_one_test(build, source, work):
