@@ -69,6 +69,7 @@ History::~History() = default;
 
 std::unique_ptr<History::Snapshot> History::Take(std::uint64_t time, bool pinned,
                                                  const std::vector<CallFrame>& calls) {
+  last_taken_ = std::chrono::steady_clock::now();
   auto snapshot = std::make_unique<Snapshot>();
   snapshot->time = time;
   snapshot->pinned = pinned;
@@ -92,6 +93,9 @@ std::unique_ptr<History::Snapshot> History::Take(std::uint64_t time, bool pinned
 }
 
 void History::Insert(std::unique_ptr<Snapshot> snapshot) {
+  const auto now = std::chrono::steady_clock::now();
+  take_cost_ = now - last_taken_;
+  last_taken_ = now;
   const auto at = std::upper_bound(snapshots_.begin(), snapshots_.end(), snapshot->time,
                                    [](std::uint64_t time, const std::unique_ptr<Snapshot>& s) { return time < s->time; });
   snapshots_.insert(at, std::move(snapshot));
@@ -112,6 +116,8 @@ void History::Edited(std::uint64_t time, const std::vector<CallFrame>& calls) {
 void History::MaybeSnapshot(std::uint64_t time, const std::vector<CallFrame>& calls) {
   const Snapshot* before = LatestAtOrBefore(time);
   if (before && time - before->time < distance_) return;
+  constexpr int kRunPerTake = 20;
+  if (std::chrono::steady_clock::now() - last_taken_ < take_cost_ * kRunPerTake) return;
   // A later snapshot is still there when this part was replayed.
   const auto later = std::upper_bound(snapshots_.begin(), snapshots_.end(), time,
                                       [](std::uint64_t t, const std::unique_ptr<Snapshot>& s) { return t < s->time; });
@@ -172,9 +178,8 @@ std::vector<std::uint64_t> History::Times() const {
 }
 
 std::size_t History::Bytes() const {
-  std::size_t tables = 0;
-  for (const auto& snapshot : snapshots_) tables += snapshot->pages.size() * sizeof(std::shared_ptr<const Page>);
-  return live_pages * kPageBytes + tables;
+  const std::size_t table = snapshots_.empty() ? 0 : snapshots_.front()->pages.size() * sizeof(std::shared_ptr<const Page>);
+  return live_pages * kPageBytes + snapshots_.size() * table;
 }
 
 }  // namespace dap
