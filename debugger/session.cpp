@@ -255,10 +255,14 @@ Stop Session::DataStop(const Stepped& stepped) const {
   return stop;
 }
 
-std::optional<Stop> Session::Advance(std::uint64_t budget) {
+std::optional<Stop> Session::Advance(std::uint64_t budget, std::chrono::steady_clock::time_point deadline) {
   const std::uint64_t end = time_ + budget;
   std::optional<Stop> stop;
-  while (!stop && time_ < end) {
+  // Single steps (with data breakpoints) are far slower than the budget
+  // was made for: the clock is read every so many rounds.
+  constexpr unsigned kRoundsPerLook = 4096;
+  for (unsigned round = 1; !stop && time_ < end; ++round) {
+    if (round % kRoundsPerLook == 0 && std::chrono::steady_clock::now() > deadline) break;
     if (!skip_check_) {
       stop = BreakpointStop(true);
       if (!stop && MotionDone()) stop = Stop{StopReason::kStep, "", {}};
@@ -353,16 +357,22 @@ Stop Session::ReverseContinue() {
   previous_ = machine;
   moving_ = false;
   const std::uint64_t now = time_;
-  std::vector<std::uint64_t> times = history_.Times();
-  for (std::size_t k = times.size(); k-- > 0;) {
-    if (times[k] >= now) continue;
-    const std::uint64_t to = k + 1 < times.size() ? std::min(times[k + 1], now) : now;
+  const std::vector<std::uint64_t> times = history_.Times();
+  // Stretches of the history back from now, each twice as many snapshots
+  // long as the one after it: a hit near now is found after a short
+  // replay, one far back after few restores.
+  std::size_t end = std::lower_bound(times.begin(), times.end(), now) - times.begin();
+  std::uint64_t to = now;
+  for (std::size_t width = 1; end > 0; width *= 2) {
+    const std::size_t first = end > width ? end - width : 0;
     Found found;
-    ScanSegment(times[k], to, now, &found);
+    ScanSegment(times[first], to, now, &found);
     if (found.any) {
       RestoreTo(found.time);
       return found.stop;
     }
+    to = times[first];
+    end = first;
   }
   RestoreTo(0);
   return Stop{StopReason::kStart, texts::kAtStart, {}};

@@ -76,7 +76,7 @@ std::string Frame(const std::string& body) {
   }
   for (std::uint64_t index = 0; ReadAll(requests, reinterpret_cast<char*>(&index), sizeof index);) {
     if (index >= submissions.size()) break;
-    const SubmissionResult result = GradeSubmission(submissions[index], tests, limits.keep);
+    const SubmissionResult result = GradeSubmission(submissions[index], tests, limits.parts);
     if (!WriteAll(results, Frame(EncodeResult(result)))) break;
   }
   _exit(0);

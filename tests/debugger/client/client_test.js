@@ -265,6 +265,44 @@ test('the VS Code extension debugs the source in the editor with its own configu
   dc.stopAdapter();
 });
 
+test('a hit condition counts the hits; restart launches again with the breakpoints; terminate ends', async () => {
+  const dc = client();
+  await launched(dc, { ...sum, stopOnEntry: true });
+  await dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: 'loop', hitCondition: '=3' }] });
+  await stopAfter(dc, dc.configurationDoneRequest());
+  for (let round = 0; round < 2; ++round) {
+    const stop = await stopAfter(dc, dc.continueRequest({ threadId: 1 }));
+    assert.strictEqual(stop.reason, 'function breakpoint');
+    assert.strictEqual((await registers(dc))['Executed'].value, '13');  // the third pass
+    const entry = await stopAfter(dc, dc.customRequest('restart', {}));
+    assert.strictEqual(entry.reason, 'entry');
+    assert.strictEqual((await registers(dc))['Executed'].value, '0');
+  }
+  const terminated = dc.waitForEvent('terminated');
+  await dc.terminateRequest({});
+  await terminated;
+  await dc.disconnectRequest({});
+  dc.stopAdapter();
+});
+
+// Every text of the adapter's message table stands in its manual page:
+// the parts between the values it takes, as groff renders the page.
+test('every text of the message table stands in tirrel-dap(1)', () => {
+  const groff = spawnSync('groff', ['-man', '-Tutf8', '-P-c', '-P-b', '-P-u', path.join(sourceRoot, 'man/tirrel-dap.1')]);
+  if (groff.error) return;  // no groff: the manual page tests say so
+  const page = groff.stdout.toString().replace(/[\u2010\u2212]/g, '-').replace(/[\u201c\u201d]/g, '"').replace(/\s+/g, ' ');
+  const table = fs.readFileSync(path.join(sourceRoot, 'debugger/dap_texts.h'), 'utf8');
+  const missing = [];
+  for (const [, name, literals] of table.matchAll(/char (k\w+)\[\] =\s*((?:"(?:[^"\\]|\\.)*"\s*)+);/g)) {
+    const text = [...literals.matchAll(/"((?:[^"\\]|\\.)*)"/g)].map((m) => m[1]).join('')
+      .replace(/\\"/g, '"').replace(/\\n/g, ' ');
+    for (const part of text.split(/%[0-9-]*l?[sdux]|%%/)) {
+      if (part.trim() && !page.includes(part.replace(/\s+/g, ' ').trim())) missing.push(`${name}: ${part}`);
+    }
+  }
+  assert.deepStrictEqual(missing, []);
+});
+
 test('next steps over a call and stepOut returns from one', async () => {
   const program = assemble('calls', [
     '        ADDI R30 R0 sub',
@@ -312,6 +350,16 @@ test('a pause stops a runaway loop within 100 ms', async () => {
     await dc.continueRequest({ threadId: 1 });
   }
   assert.ok(best < 100, `the pause took ${best} ms`);
+  // A data breakpoint makes runs go one step at a time: still in slices.
+  const info = await dc.customRequest('dataBreakpointInfo', { name: '$00800000' });
+  await dc.customRequest('setDataBreakpoints', { breakpoints: [{ dataId: info.body.dataId }] });
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const stopped = dc.waitForEvent('stopped');
+  const start = process.hrtime.bigint();
+  await dc.pauseRequest({ threadId: 1 });
+  assert.strictEqual((await stopped).body.reason, 'pause');
+  const took = Number(process.hrtime.bigint() - start) / 1e6;
+  assert.ok(took < 100, `the pause with a data breakpoint took ${took} ms`);
   await dc.disconnectRequest({});
   dc.stopAdapter();
 });
