@@ -10,6 +10,7 @@
 #include <csignal>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "grade_messages.h"
 #include "machine/output.h"
@@ -18,34 +19,35 @@
 namespace grader {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr char kStarts = 'S';
 constexpr char kEnded = 'E';
 
-void Send(int fd, char mark) {
-  while (write(fd, &mark, 1) < 0 && errno == EINTR) {
+void Send(int fd, const void* bytes, std::size_t size) {
+  while (write(fd, bytes, size) < 0 && errno == EINTR) {
   }
 }
 
-// The next mark, or 0 when the child closed its end (it ended), or -1 when
-// `timeout_ms` (when not negative) passed first.
-int NextMark(int fd, int timeout_ms) {
-  pollfd wait{fd, POLLIN, 0};
-  int ready = 0;
-  while ((ready = poll(&wait, 1, timeout_ms)) < 0 && errno == EINTR) {
-  }
-  if (ready == 0) return -1;
+// What the child sent: whether grading started and when, and whether it
+// ended. Read without waiting: the grader wakes only when the child ends
+// or the time limit may have passed, never for a mark.
+struct Marks {
+  bool started = false;
+  Clock::time_point at;
+  bool ended = false;
+};
+
+void ReadMarks(int fd, Marks& marks) {
   char mark = 0;
-  ssize_t got = 0;
-  while ((got = read(fd, &mark, 1)) < 0 && errno == EINTR) {
+  while (read(fd, &mark, 1) == 1) {
+    if (mark == kEnded) marks.ended = true;
+    if (mark != kStarts) continue;
+    Clock::rep ticks = 0;
+    if (read(fd, &ticks, sizeof ticks) != sizeof ticks) return;
+    marks.started = true;
+    marks.at = Clock::time_point(Clock::duration(ticks));
   }
-  return got == 1 ? mark : 0;
-}
-
-int Reaped(pid_t child) {
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
 }
 
 // The status the child ended with, as the grader's own.
@@ -57,53 +59,87 @@ int AsOwnStatus(int status) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
-int TimeoutMs(double seconds, std::chrono::steady_clock::time_point started) {
-  const double left = seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  return left <= 0 ? 0 : static_cast<int>(left * 1000) + 1;
+// Whether the child ended before `deadline` (its status in `status`).
+bool EndedBy(pid_t child, const sigset_t& child_ended, Clock::time_point deadline, int& status) {
+  for (;;) {
+    if (waitpid(child, &status, WNOHANG) == child) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    const timespec wait{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+    sigtimedwait(&child_ended, nullptr, &wait);
+  }
 }
 
-// The grader's side: waits for the marks and the end of the child.
-int Await(pid_t child, int marks, double timeout_seconds, const std::function<int(const std::string&)>& when_lost) {
-  if (NextMark(marks, -1) != kStarts) return AsOwnStatus(Reaped(child));
-  const auto started = std::chrono::steady_clock::now();
-  int mark = 0;
-  while ((mark = NextMark(marks, TimeoutMs(timeout_seconds, started))) == -1) {
-    if (TimeoutMs(timeout_seconds, started) > 0) continue;
-    kill(child, SIGKILL);
-    Reaped(child);
-    std::string reason;
-    tirrel::append_printf(reason, msg::kWorkerTimeout, timeout_seconds);
-    return when_lost(reason);
+// The grader's side: sleeps until the child ends, or until the time limit
+// of its grading passes, when it is killed.
+int Await(pid_t child, int marks_fd, const sigset_t& child_ended, double timeout_seconds,
+          const std::function<int(const std::string&)>& when_lost) {
+  const auto limit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout_seconds));
+  Marks marks;
+  int status = 0;
+  // Until grading starts the child reads what it is given, with no limit.
+  Clock::time_point deadline = Clock::now() + limit;
+  while (!EndedBy(child, child_ended, deadline, status)) {
+    ReadMarks(marks_fd, marks);
+    if (marks.ended || !marks.started) {
+      deadline = Clock::now() + limit;
+    } else if (marks.at + limit > Clock::now()) {
+      deadline = marks.at + limit;
+    } else {
+      kill(child, SIGKILL);
+      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+      std::string reason;
+      tirrel::append_printf(reason, msg::kWorkerTimeout, timeout_seconds);
+      return when_lost(reason);
+    }
   }
-  const int status = Reaped(child);
-  if (mark == kEnded) return AsOwnStatus(status);
-  return when_lost(EndedMessage(status));
+  ReadMarks(marks_fd, marks);
+  if (marks.started && !marks.ended) return when_lost(EndedMessage(status));
+  return AsOwnStatus(status);
 }
 
 }  // namespace
 
-void GradingMarks::Starts() { Send(fd_, kStarts); }
-void GradingMarks::Ended() { Send(fd_, kEnded); }
+void GradingMarks::Starts() {
+  const Clock::rep now = Clock::now().time_since_epoch().count();
+  char bytes[1 + sizeof now];
+  bytes[0] = kStarts;
+  std::memcpy(bytes + 1, &now, sizeof now);
+  Send(fd_, bytes, sizeof bytes);
+}
+
+void GradingMarks::Ended() { Send(fd_, &kEnded, 1); }
 
 int GradeAlone(double timeout_seconds, const std::function<int(GradingMarks&)>& in_child,
                const std::function<int(const std::string& reason)>& when_lost,
                const std::function<int()>& fork_failed) {
   int marks[2];
-  if (pipe2(marks, O_CLOEXEC) != 0) return fork_failed();
+  if (pipe2(marks, O_CLOEXEC | O_NONBLOCK) != 0) return fork_failed();
+  // The end of the child wakes the grader: a signal held back for
+  // sigtimedwait, never ignored (children would vanish unwaited).
+  std::signal(SIGCHLD, SIG_DFL);
+  sigset_t child_ended, before;
+  sigemptyset(&child_ended);
+  sigaddset(&child_ended, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &child_ended, &before);
   std::fflush(nullptr);
   const pid_t child = fork();
-  if (child < 0) {
-    close(marks[0]);
-    close(marks[1]);
-    return fork_failed();
-  }
   if (child == 0) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     close(marks[0]);
     GradingMarks to_grader(marks[1]);
     return in_child(to_grader);
   }
   close(marks[1]);
-  const int status = Await(child, marks[0], timeout_seconds, when_lost);
+  int status = 0;
+  if (child < 0) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    close(marks[0]);
+    return fork_failed();
+  }
+  status = Await(child, marks[0], child_ended, timeout_seconds, when_lost);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   close(marks[0]);
   return status;
 }
