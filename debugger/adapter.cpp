@@ -114,6 +114,10 @@ void Adapter::HandleMessage(const std::string& body) {
   } catch (const json::exception& error) {
     later_.clear();
     SendResponse(request, false, nullptr, Text(texts::kBadArgument, error.what()));
+  } catch (const std::exception& error) {
+    // Memory running out in a large answer ends that request only.
+    later_.clear();
+    SendResponse(request, false, nullptr, Text(texts::kBadArgument, error.what()));
   }
   std::vector<std::function<void()>> actions;
   actions.swap(later_);

@@ -30,9 +30,14 @@ void Breakpoints::Clear() {
 
 std::vector<Word> Breakpoints::Addresses() const {
   std::vector<Word> addresses;
-  const_cast<Breakpoints*>(this)->ForEach([&](const Breakpoint& breakpoint) {
-    if (breakpoint.verified) addresses.insert(addresses.end(), breakpoint.addresses.begin(), breakpoint.addresses.end());
-  });
+  auto add = [&](const std::vector<Breakpoint>& breakpoints) {
+    for (const Breakpoint& breakpoint : breakpoints) {
+      if (breakpoint.verified) addresses.insert(addresses.end(), breakpoint.addresses.begin(), breakpoint.addresses.end());
+    }
+  };
+  for (const auto& entry : lines_) add(entry.second);
+  add(functions_);
+  add(instructions_);
   return addresses;
 }
 

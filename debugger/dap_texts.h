@@ -25,7 +25,6 @@ inline constexpr char kCounterValue[] = "%lu";
 inline constexpr char kAddressReference[] = "0x%08lx";
 inline constexpr char kInstructionBytes[] = "%08lx";
 inline constexpr char kFrameName[] = "$%08lx: %s";
-inline constexpr char kLabelOffset[] = "%s+%lu";
 inline constexpr char kChangedAttribute[] = "changed";
 
 // Stops: the reasons are the protocol's, the texts say why.

@@ -64,7 +64,7 @@ struct History::Snapshot {
   std::vector<std::shared_ptr<const Page>> pages;  // null: blank
 };
 
-History::History() = default;
+History::History(std::size_t bound, int run_per_take) : bound_(bound), run_per_take_(run_per_take) {}
 History::~History() = default;
 
 std::unique_ptr<History::Snapshot> History::Take(std::uint64_t time, bool pinned,
@@ -99,7 +99,7 @@ void History::Insert(std::unique_ptr<Snapshot> snapshot) {
   const auto at = std::upper_bound(snapshots_.begin(), snapshots_.end(), snapshot->time,
                                    [](std::uint64_t time, const std::unique_ptr<Snapshot>& s) { return time < s->time; });
   snapshots_.insert(at, std::move(snapshot));
-  if (Bytes() > kMaxHistoryBytes) Thin();
+  if (Bytes() > bound_) Thin();
 }
 
 void History::Start(const std::vector<CallFrame>& calls) {
@@ -116,8 +116,7 @@ void History::Edited(std::uint64_t time, const std::vector<CallFrame>& calls) {
 void History::MaybeSnapshot(std::uint64_t time, const std::vector<CallFrame>& calls) {
   const Snapshot* before = LatestAtOrBefore(time);
   if (before && time - before->time < distance_) return;
-  constexpr int kRunPerTake = 20;
-  if (std::chrono::steady_clock::now() - last_taken_ < take_cost_ * kRunPerTake) return;
+  if (std::chrono::steady_clock::now() - last_taken_ < take_cost_ * run_per_take_) return;
   // A later snapshot is still there when this part was replayed.
   const auto later = std::upper_bound(snapshots_.begin(), snapshots_.end(), time,
                                       [](std::uint64_t t, const std::unique_ptr<Snapshot>& s) { return t < s->time; });
@@ -126,7 +125,7 @@ void History::MaybeSnapshot(std::uint64_t time, const std::vector<CallFrame>& ca
 }
 
 void History::Thin() {
-  while (Bytes() > kMaxHistoryBytes) {
+  while (Bytes() > bound_) {
     std::vector<std::unique_ptr<Snapshot>> kept;
     bool drop = false;  // every other snapshot that is not pinned
     for (auto& snapshot : snapshots_) {

@@ -37,7 +37,10 @@ struct CallFrame {
 
 class History {
  public:
-  History();
+  /// `bound`: the bytes the history may hold; `run_per_take`: how many
+  /// times as long as a snapshot the run before the next one lasts (tests
+  /// lower both).
+  explicit History(std::size_t bound = kMaxHistoryBytes, int run_per_take = 20);
   ~History();
   History(const History&) = delete;
   History& operator=(const History&) = delete;
@@ -65,6 +68,8 @@ class History {
   const Snapshot* LatestAtOrBefore(std::uint64_t time) const;
 
   std::vector<std::unique_ptr<Snapshot>> snapshots_;  // by time
+  std::size_t bound_;
+  int run_per_take_;
   std::uint64_t distance_ = kFirstSnapshotDistance;
   std::chrono::steady_clock::time_point last_taken_{};
   std::chrono::steady_clock::duration take_cost_{};
