@@ -4,18 +4,21 @@ docs/grading.md (morwen, then one tirrel --run per test), as medians of
 interleaved runs and as ratios, on copies of examples/sum.s with the three
 tests of tests/fixtures/grader/sum.toml. Not part of the test suite.
 
-    bench/grade_bench.py [-b BUILD] [-n RUNS] [--loop N] [--grade N]
+    bench/grade_bench.py [-b BUILD] [-n RUNS] [--loop N] [--grade N] [--pin CPU]
 
 Figures: the cost of one submission graded by the loop and by dlx-grade
 with one worker, and their ratio; dlx-grade with every core on 100, 1000
 and 10000 submissions (wall time and time per submission, which should
-stay flat); one submission graded from the command line against one
-morwen and tirrel --run pair; the largest resident set of a worker.
+stay flat); one submission graded from the command line, as written
+(the summary table) and with --report json, against one morwen and
+tirrel --run pair; the largest resident set of a worker. --pin runs the
+interleaved figures on one processor, so that a worker's fork and its
+parent share one core as the two programs of the pair do; the runs with
+every core stay unpinned.
 Where a spim is installed, `spim -file` on an equivalent program is
 measured beside them."""
 import argparse
 import os
-import resource
 import shutil
 import statistics
 import subprocess
@@ -76,10 +79,34 @@ def grade(build, toml, names, jobs, work):
         sys.exit("dlx-grade did not grade every submission: %r" % result.stderr)
 
 
+def grade_one(build, toml, source, work, *options):
+    """`dlx-grade [OPTIONS] TESTS SUBMISSION` as a teacher types it, its
+    output dropped like that of the pair it is set against (check_one reads
+    it once)."""
+    subprocess.call([os.path.join(build, "dlx-grade")] + list(options) + [toml, source],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=work)
+
+
+def check_one(build, toml, source, work):
+    result = subprocess.run([os.path.join(build, "dlx-grade"), toml, source],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=work, check=True)
+    if b"6/6" not in result.stdout:
+        sys.exit("dlx-grade did not grade the submission: %r" % result.stderr)
+
+
 def timed(function, *arguments):
     start = time.perf_counter()
     function(*arguments)
     return time.perf_counter() - start
+
+
+SINGLE_REPEATS = 20
+
+
+def timed_single(function, *arguments):
+    """The mean of SINGLE_REPEATS runs of a program that runs once: one
+    round's figure of it."""
+    return sum(timed(function, *arguments) for _ in range(SINGLE_REPEATS)) / SINGLE_REPEATS
 
 
 def median_of_interleaved(runs, figures):
@@ -100,7 +127,7 @@ def spim_figure(work):
         out.write(".data\ntable: .word 3, 7, 11, 13, 6\n.text\nmain: la $t1, table\nli $t2, 5\nli $t3, 0\n"
                   "loop: lw $t4, 0($t1)\nadd $t3, $t3, $t4\naddi $t1, $t1, 4\naddi $t2, $t2, -1\n"
                   "bnez $t2, loop\nli $v0, 10\nsyscall\n")
-    return lambda: timed(subprocess.call, [spim, "-file", program], subprocess.DEVNULL)
+    return lambda: timed_single(subprocess.call, [spim, "-file", program], subprocess.DEVNULL)
 
 
 def main():
@@ -109,6 +136,7 @@ def main():
     parser.add_argument("-n", "--runs", type=int, default=5)
     parser.add_argument("--loop", type=int, default=200, help="submissions of the shell loop per run")
     parser.add_argument("--grade", type=int, default=2000, help="submissions of dlx-grade -j 1 per run")
+    parser.add_argument("--pin", type=int, help="the processor of the interleaved figures")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     work = tempfile.mkdtemp(prefix="dlx-grade-bench.")
@@ -121,20 +149,29 @@ def main():
             "shell loop, per submission": lambda: timed(shell_loop, build, loop_class, work) / len(loop_class),
             "dlx-grade -j 1, per submission":
                 lambda: timed(grade, build, toml, grade_class[:args.grade], 1, work) / args.grade,
-            "dlx-grade sum.toml sum.s (one submission)": lambda: timed(grade, build, toml, one, 1, work),
-            "morwen + one tirrel --run": lambda: timed(shell_loop_one_test, build, loop_class[0], work),
+            "dlx-grade sum.toml sum.s (one submission)": lambda: timed_single(grade_one, build, toml, one[0], work),
+            "dlx-grade --report json, one submission":
+                lambda: timed_single(grade_one, build, toml, one[0], work, "--report", "json"),
+            "morwen + one tirrel --run": lambda: timed_single(shell_loop_one_test, build, loop_class[0], work),
         }
         spim = spim_figure(work)
         if spim:
             figures["spim -file, one program"] = spim
+        check_one(build, toml, one[0], work)
+        every_cpu = os.sched_getaffinity(0)
+        if args.pin is not None:
+            os.sched_setaffinity(0, {args.pin})
         medians = median_of_interleaved(args.runs, figures)
+        os.sched_setaffinity(0, every_cpu)
         for name, value in medians.items():
             print("%-45s %9.3f ms" % (name, value * 1000))
         loop, graded = medians["shell loop, per submission"], medians["dlx-grade -j 1, per submission"]
         print("%-45s %9.1fx" % ("shell loop / dlx-grade -j 1", loop / graded))
+        pair = medians["morwen + one tirrel --run"]
         print("%-45s %9.2fx" % ("one submission / morwen + tirrel --run",
-                                medians["dlx-grade sum.toml sum.s (one submission)"] /
-                                medians["morwen + one tirrel --run"]))
+                                medians["dlx-grade sum.toml sum.s (one submission)"] / pair))
+        print("%-45s %9.2fx" % ("one submission, json / morwen + tirrel --run",
+                                medians["dlx-grade --report json, one submission"] / pair))
         if spim:
             print("%-45s %9.1fx" % ("spim -file / dlx-grade -j 1 per submission",
                                     medians["spim -file, one program"] / graded))
@@ -144,10 +181,23 @@ def main():
                                      for _ in range(args.runs))
             print("dlx-grade -j %-3d %6d submissions: %8.3f s wall, %7.4f ms per submission" %
                   (jobs, count, wall, wall * 1000 / count))
-        peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-        print("largest resident set of a process run here: %.1f MB" % (peak / 1024))
+        peak = peak_resident_set(build, toml, grade_class, jobs, work)
+        if peak:
+            print("largest resident set of dlx-grade -j %d and its workers, 10000 submissions: %.1f MB" %
+                  (jobs, peak / 1024))
     finally:
         shutil.rmtree(work)
+
+
+def peak_resident_set(build, toml, names, jobs, work):
+    """In kB, through GNU time: a child that Python forks counts Python's own
+    pages in its largest resident set until it runs the program."""
+    gnu_time = shutil.which("time", path="/usr/bin:/bin")
+    if not gnu_time:
+        return None
+    result = subprocess.run([gnu_time, "-f", "%M", os.path.join(build, "dlx-grade"), "-j", str(jobs), "--report",
+                             "json", toml] + names, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, cwd=work)
+    return int(result.stderr.decode().split()[-1])
 
 
 def shell_loop_one_test(build, source, work):

@@ -20,7 +20,7 @@ endif()
 
 set(DLX_VSCODE_SOURCE ${PROJECT_SOURCE_DIR}/editors/vscode)
 set(DLX_VSCODE_STAGE ${CMAKE_BINARY_DIR}/vscode-morwen)
-set(DLX_VSCODE_FILES package.json package-lock.json .vscodeignore extension.js language-configuration.json
+set(DLX_VSCODE_FILES package.json package-lock.json .vscodeignore extension.js debugger.js language-configuration.json
     syntaxes/morwen.tmLanguage.json)
 set(DLX_VSCODE_INPUTS ${PROJECT_SOURCE_DIR}/LICENSE)
 set(DLX_VSCODE_COPIES COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${DLX_VSCODE_STAGE}/LICENSE)

@@ -114,6 +114,10 @@ void Adapter::HandleMessage(const std::string& body) {
   } catch (const json::exception& error) {
     later_.clear();
     SendResponse(request, false, nullptr, Text(texts::kBadArgument, error.what()));
+  } catch (const std::exception& error) {
+    // Memory running out in a large answer ends that request only.
+    later_.clear();
+    SendResponse(request, false, nullptr, Text(texts::kBadArgument, error.what()));
   }
   std::vector<std::function<void()>> actions;
   actions.swap(later_);
@@ -159,6 +163,12 @@ bool Adapter::LaunchProgram(const json& arguments, std::string* error) {
     options.labels = arguments["labels"].get<std::string>();
   if (arguments.contains("eprom") && arguments["eprom"].is_string())
     options.eprom = arguments["eprom"].get<std::string>();
+  const json folders = arguments.value("includeFolders", json::array());
+  if (folders.is_array()) {
+    for (const json& folder : folders) {
+      if (folder.is_string()) options.include_folders.push_back(folder.get<std::string>());
+    }
+  }
   stop_on_entry_ = arguments.value("stopOnEntry", false);
   std::string output;
   const bool launched = session_.Launch(options, &output, error);

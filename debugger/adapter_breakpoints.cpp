@@ -10,7 +10,8 @@ json Answer(const Breakpoint& breakpoint) {
   if (!breakpoint.message.empty()) answer["message"] = breakpoint.message;
   if (breakpoint.line > 0) answer["line"] = breakpoint.line;
   if (!breakpoint.source.empty()) answer["source"] = {{"path", breakpoint.source}};
-  if (breakpoint.verified) answer["instructionReference"] = Text(texts::kAddressReference, static_cast<unsigned long>(breakpoint.address));
+  if (breakpoint.verified)
+    answer["instructionReference"] = Text(texts::kAddressReference, static_cast<unsigned long>(breakpoint.addresses.front()));
   return answer;
 }
 
@@ -65,7 +66,7 @@ json Adapter::ResolveLines(const std::string& source, const json& specs, std::ve
       breakpoint.message = texts::kNoSourceLines;
     } else {
       long at_line = 0;
-      switch (session_.Sources().Resolve(SourceMap::Canonical(source), breakpoint.line, &breakpoint.address, &at_line)) {
+      switch (session_.Sources().Resolve(SourceMap::Canonical(source), breakpoint.line, &breakpoint.addresses, &at_line)) {
         case SourceMap::Resolved::kFound:
           breakpoint.verified = true;
           breakpoint.line = at_line;
@@ -94,7 +95,7 @@ json Adapter::ResolveFunctions(const json& specs, std::vector<int>& ids) {
     const std::string name = specs[k].value("name", std::string());
     if (const Word* address = session_.Labels().Find(name)) {
       breakpoint.verified = true;
-      breakpoint.address = *address;
+      breakpoint.addresses = {*address};
       ApplyConditions(specs[k], breakpoint);
     } else {
       breakpoint.message = session_.Launched() ? Text(texts::kNoSuchLabel, name.substr(0, 200).c_str()) : texts::kNotLaunched;
@@ -119,7 +120,7 @@ json Adapter::ResolveInstructions(const json& specs, std::vector<int>& ids) {
     if (ResolveValue(reference, session_.Labels(), &address, &error)) {
       breakpoint.verified = true;
       // The offset counts bytes, four to a word.
-      breakpoint.address = address + static_cast<Word>(specs[k].value("offset", 0L) / 4);
+      breakpoint.addresses = {address + static_cast<Word>(specs[k].value("offset", 0L) / 4)};
       ApplyConditions(specs[k], breakpoint);
     } else {
       breakpoint.message = error;

@@ -1,3 +1,5 @@
+#include <unordered_map>
+
 #include "adapter.h"
 #include "base64.h"
 #include "dap_texts.h"
@@ -17,7 +19,6 @@ constexpr long kRegistersReference = 1;
 constexpr long kLabelsReference = 2;
 constexpr long kMemoryReference = 3;
 constexpr Word kMemoryWindowWords = 20;
-constexpr Word kLabelReach = 4096;
 constexpr long kMaxMemoryBytes = 1 << 20;
 constexpr long kMaxInstructions = 65536;
 
@@ -64,6 +65,10 @@ Word WordOfByte(Word base, long long byte) {
   return base + static_cast<Word>(word);
 }
 
+json SourceOf(const std::string& path) {
+  return {{"name", path.substr(path.find_last_of('/') + 1)}, {"path", path}};
+}
+
 }  // namespace
 
 json Adapter::Threads(const json&) {
@@ -77,6 +82,11 @@ json Adapter::StackTrace(const json&) {
                 {"line", 0},
                 {"column", 0},
                 {"instructionPointerReference", AddressText(pc)}};
+  if (const SourceLine* line = session_.Sources().LineOf(pc)) {
+    frame["source"] = SourceOf(line->file);
+    frame["line"] = line->line;
+    frame["column"] = 1;
+  }
   return {{"stackFrames", {frame}}, {"totalFrames", 1}};
 }
 
@@ -214,15 +224,20 @@ json Adapter::Disassemble(const json& arguments) {
                      static_cast<Word>(arguments.value("instructionOffset", 0LL));
   const long long count = arguments.at("instructionCount").get<long long>();
   if (count < 0 || count > kMaxInstructions) throw RequestError{Text(texts::kBadArgument, "instructionCount")};
+  std::unordered_map<Word, const Label*> labels;
+  for (const Label& label : session_.Labels().All()) labels.emplace(label.address, &label);
   json instructions = json::array();
   for (long long k = 0; k < count; ++k) {
     const Word address = first + static_cast<Word>(k);
     json instruction = {{"address", AddressText(address)},
                         {"instructionBytes", Text(texts::kInstructionBytes, static_cast<ul>(tirrel::mem_read(address)))},
                         {"instruction", tirrel::Disassemble(address)}};
-    Word distance = 0;
-    const Label* label = session_.Labels().Nearest(address, 0, &distance);
-    if (label) instruction["symbol"] = label->name;
+    const auto label = labels.find(address);
+    if (label != labels.end()) instruction["symbol"] = label->second->name;
+    if (const SourceLine* line = session_.Sources().LineOf(address)) {
+      instruction["location"] = SourceOf(line->file);
+      instruction["line"] = line->line;
+    }
     instructions.push_back(std::move(instruction));
   }
   return {{"instructions", instructions}};

@@ -1,5 +1,7 @@
 #include "breakpoints.h"
 
+#include <algorithm>
+
 namespace dap {
 
 template <typename Visit>
@@ -28,16 +30,23 @@ void Breakpoints::Clear() {
 
 std::vector<Word> Breakpoints::Addresses() const {
   std::vector<Word> addresses;
-  const_cast<Breakpoints*>(this)->ForEach([&](const Breakpoint& breakpoint) {
-    if (breakpoint.verified) addresses.push_back(breakpoint.address);
-  });
+  auto add = [&](const std::vector<Breakpoint>& breakpoints) {
+    for (const Breakpoint& breakpoint : breakpoints) {
+      if (breakpoint.verified) addresses.insert(addresses.end(), breakpoint.addresses.begin(), breakpoint.addresses.end());
+    }
+  };
+  for (const auto& entry : lines_) add(entry.second);
+  add(functions_);
+  add(instructions_);
   return addresses;
 }
 
 std::vector<Breakpoint*> Breakpoints::At(Word address) {
   std::vector<Breakpoint*> found;
   ForEach([&](Breakpoint& breakpoint) {
-    if (breakpoint.verified && breakpoint.address == address) found.push_back(&breakpoint);
+    if (breakpoint.verified && std::find(breakpoint.addresses.begin(), breakpoint.addresses.end(), address) !=
+                                   breakpoint.addresses.end())
+      found.push_back(&breakpoint);
   });
   return found;
 }

@@ -20,7 +20,7 @@ struct Breakpoint {
   BreakpointKind kind = BreakpointKind::kLine;
   bool verified = false;
   std::string message;  // why it is not verified
-  Word address = 0;
+  std::vector<Word> addresses;  // a macro's line: one per expansion
   std::optional<Condition> condition;
   std::optional<HitCondition> hit_condition;
   unsigned long hits = 0;

@@ -25,7 +25,6 @@ inline constexpr char kCounterValue[] = "%lu";
 inline constexpr char kAddressReference[] = "0x%08lx";
 inline constexpr char kInstructionBytes[] = "%08lx";
 inline constexpr char kFrameName[] = "$%08lx: %s";
-inline constexpr char kLabelOffset[] = "%s+%lu";
 inline constexpr char kChangedAttribute[] = "changed";
 
 // Stops: the reasons are the protocol's, the texts say why.
@@ -64,6 +63,8 @@ inline constexpr char kNoSourceLines[] = "the program is a code file: it has no 
 inline constexpr char kBadMemoryReference[] = "bad memory reference \"%s\"";
 inline constexpr char kBadBase64[] = "the data is no base64 text";
 inline constexpr char kTooMuchMemory[] = "at most %lu bytes at a time";
+inline constexpr char kAssemblyError[] = "%s:%ld: %s";
+inline constexpr char kAssemblyFailed[] = "the assembly ended without a code file";
 inline constexpr char kNotWatchable[] = "\"%s\" is no memory word: only memory words can be watched";
 
 // Framing: messages that cannot be read; written as output events.

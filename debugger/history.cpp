@@ -64,11 +64,12 @@ struct History::Snapshot {
   std::vector<std::shared_ptr<const Page>> pages;  // null: blank
 };
 
-History::History() = default;
+History::History(std::size_t bound, int run_per_take) : bound_(bound), run_per_take_(run_per_take) {}
 History::~History() = default;
 
 std::unique_ptr<History::Snapshot> History::Take(std::uint64_t time, bool pinned,
                                                  const std::vector<CallFrame>& calls) {
+  last_taken_ = std::chrono::steady_clock::now();
   auto snapshot = std::make_unique<Snapshot>();
   snapshot->time = time;
   snapshot->pinned = pinned;
@@ -92,10 +93,13 @@ std::unique_ptr<History::Snapshot> History::Take(std::uint64_t time, bool pinned
 }
 
 void History::Insert(std::unique_ptr<Snapshot> snapshot) {
+  const auto now = std::chrono::steady_clock::now();
+  take_cost_ = now - last_taken_;
+  last_taken_ = now;
   const auto at = std::upper_bound(snapshots_.begin(), snapshots_.end(), snapshot->time,
                                    [](std::uint64_t time, const std::unique_ptr<Snapshot>& s) { return time < s->time; });
   snapshots_.insert(at, std::move(snapshot));
-  if (Bytes() > kMaxHistoryBytes) Thin();
+  if (Bytes() > bound_) Thin();
 }
 
 void History::Start(const std::vector<CallFrame>& calls) {
@@ -112,6 +116,7 @@ void History::Edited(std::uint64_t time, const std::vector<CallFrame>& calls) {
 void History::MaybeSnapshot(std::uint64_t time, const std::vector<CallFrame>& calls) {
   const Snapshot* before = LatestAtOrBefore(time);
   if (before && time - before->time < distance_) return;
+  if (std::chrono::steady_clock::now() - last_taken_ < take_cost_ * run_per_take_) return;
   // A later snapshot is still there when this part was replayed.
   const auto later = std::upper_bound(snapshots_.begin(), snapshots_.end(), time,
                                       [](std::uint64_t t, const std::unique_ptr<Snapshot>& s) { return t < s->time; });
@@ -120,7 +125,7 @@ void History::MaybeSnapshot(std::uint64_t time, const std::vector<CallFrame>& ca
 }
 
 void History::Thin() {
-  while (Bytes() > kMaxHistoryBytes) {
+  while (Bytes() > bound_) {
     std::vector<std::unique_ptr<Snapshot>> kept;
     bool drop = false;  // every other snapshot that is not pinned
     for (auto& snapshot : snapshots_) {
@@ -172,9 +177,8 @@ std::vector<std::uint64_t> History::Times() const {
 }
 
 std::size_t History::Bytes() const {
-  std::size_t tables = 0;
-  for (const auto& snapshot : snapshots_) tables += snapshot->pages.size() * sizeof(std::shared_ptr<const Page>);
-  return live_pages * kPageBytes + tables;
+  const std::size_t table = snapshots_.empty() ? 0 : snapshots_.front()->pages.size() * sizeof(std::shared_ptr<const Page>);
+  return live_pages * kPageBytes + snapshots_.size() * table;
 }
 
 }  // namespace dap

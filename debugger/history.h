@@ -4,12 +4,18 @@
 // shared between snapshots while they are equal, so a snapshot costs
 // only the pages that changed since the one before.
 //
+// A snapshot is taken at most every kFirstSnapshotDistance steps, and
+// not before the run since the last one took twenty times as long as
+// taking it did, so that snapshots cost a twentieth of a run at most and
+// a replay of the steps between two takes about as long as that run.
+//
 // The history is bounded: beyond kMaxHistoryBytes every other snapshot
 // goes (never the first nor one taken after an edit of the state) and
 // the distance between snapshots doubles, so the whole run back to the
 // launch stays reachable and only the replay gets longer.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -31,7 +37,10 @@ struct CallFrame {
 
 class History {
  public:
-  History();
+  /// `bound`: the bytes the history may hold; `run_per_take`: how many
+  /// times as long as a snapshot the run before the next one lasts (tests
+  /// lower both).
+  explicit History(std::size_t bound = kMaxHistoryBytes, int run_per_take = 20);
   ~History();
   History(const History&) = delete;
   History& operator=(const History&) = delete;
@@ -59,7 +68,11 @@ class History {
   const Snapshot* LatestAtOrBefore(std::uint64_t time) const;
 
   std::vector<std::unique_ptr<Snapshot>> snapshots_;  // by time
+  std::size_t bound_;
+  int run_per_take_;
   std::uint64_t distance_ = kFirstSnapshotDistance;
+  std::chrono::steady_clock::time_point last_taken_{};
+  std::chrono::steady_clock::duration take_cost_{};
 };
 
 }  // namespace dap

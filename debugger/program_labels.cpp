@@ -25,18 +25,6 @@ const Word* ProgramLabels::Find(const std::string& name) const {
   return found == index_.end() ? nullptr : &labels_[found->second].address;
 }
 
-const Label* ProgramLabels::Nearest(Word address, Word reach, Word* distance) const {
-  const Label* best = nullptr;
-  for (const Label& label : labels_) {
-    const Word below = address - label.address;
-    if (below <= reach && (!best || below < *distance)) {
-      best = &label;
-      *distance = below;
-    }
-  }
-  return best;
-}
-
 namespace {
 
 bool AddLine(const std::string& line, ProgramLabels& labels) {

@@ -26,9 +26,6 @@ class ProgramLabels {
   /// The address of `name`, or nullptr.
   const Word* Find(const std::string& name) const;
   const std::vector<Label>& All() const { return labels_; }
-  /// The label at `address` or the nearest one below it within `reach`
-  /// words, with the distance; nullptr when there is none.
-  const Label* Nearest(Word address, Word reach, Word* distance) const;
 
  private:
   std::vector<Label> labels_;

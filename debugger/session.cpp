@@ -13,6 +13,7 @@
 #include "machine/messages.h"
 #include "machine/output.h"
 #include "run/run_loop.h"
+#include "source_program.h"
 
 namespace dap {
 namespace {
@@ -88,13 +89,14 @@ bool Session::Launch(const LaunchOptions& options, std::string* output, std::str
     }
   }
   message.clear();
-  const bool loaded = LoadCaptured(options.program, &message);
+  const bool loaded = IsCodeFile(options.program) ? LoadCaptured(options.program, &message)
+                                                  : LoadSource(options, &message, error);
   *output += message;
   if (!loaded) {
-    *error = WithoutLineEnd(message);
+    if (error->empty()) *error = WithoutLineEnd(message);
     return false;
   }
-  if (options.labels) {
+  if (options.labels && sources_.Empty()) {
     switch (ReadLabelFile(*options.labels, labels_)) {
       case LabelFileStatus::kRead: break;
       case LabelFileStatus::kCannotOpen:
@@ -111,6 +113,22 @@ bool Session::Launch(const LaunchOptions& options, std::string* output, std::str
   history_.Start(calls_);
   launched_ = true;
   return true;
+}
+
+// Assembles the source in this process and loads its code; the
+// assembly's errors, with file and line, are the launch's error.
+bool Session::LoadSource(const LaunchOptions& options, std::string* output, std::string* error) {
+  AssembledProgram program = AssembleSource(options.program, options.include_folders);
+  if (!program.complete) {
+    *error = program.error;
+    return false;
+  }
+  tirrel::CaptureOutput(output);
+  const bool loaded = tirrel::ReadFileText(options.program.c_str(), program.code) == 1;
+  tirrel::CaptureOutput(nullptr);
+  ReadLabelText(program.labels, labels_);
+  sources_ = std::move(program.places);
+  return loaded;
 }
 
 void Session::ScanJalrSites() {
@@ -335,16 +353,22 @@ Stop Session::ReverseContinue() {
   previous_ = machine;
   moving_ = false;
   const std::uint64_t now = time_;
-  std::vector<std::uint64_t> times = history_.Times();
-  for (std::size_t k = times.size(); k-- > 0;) {
-    if (times[k] >= now) continue;
-    const std::uint64_t to = k + 1 < times.size() ? std::min(times[k + 1], now) : now;
+  const std::vector<std::uint64_t> times = history_.Times();
+  // Stretches of the history back from now, each twice as many snapshots
+  // long as the one after it: a hit near now is found after a short
+  // replay, one far back after few restores.
+  std::size_t end = std::lower_bound(times.begin(), times.end(), now) - times.begin();
+  std::uint64_t to = now;
+  for (std::size_t width = 1; end > 0; width *= 2) {
+    const std::size_t first = end > width ? end - width : 0;
     Found found;
-    ScanSegment(times[k], to, now, &found);
+    ScanSegment(times[first], to, now, &found);
     if (found.any) {
       RestoreTo(found.time);
       return found.stop;
     }
+    to = times[first];
+    end = first;
   }
   RestoreTo(0);
   return Stop{StopReason::kStart, texts::kAtStart, {}};

@@ -39,6 +39,8 @@ struct LaunchOptions {
   /// The code file loaded before the program; without one eprom.cod of
   /// the working folder when there is one.
   std::optional<std::string> eprom;
+  /// Where a source's includes are looked for after its own folder.
+  std::vector<std::string> include_folders;
 };
 
 /// The deepest call stack kept; deeper calls forget the outermost.
@@ -87,6 +89,7 @@ class Session {
     bool wrote_watched = false;
     Word address = 0, old_value = 0, new_value = 0;
   };
+  bool LoadSource(const LaunchOptions& options, std::string* output, std::string* error);
   Stepped StepOnce();
   bool RunFast(std::uint64_t limit, const StopMarks& marks);
   void Arrive();

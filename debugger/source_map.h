@@ -34,7 +34,8 @@ class SourceMap {
   enum class Resolved { kFound, kNotInProgram, kNoWord };
   /// The address a breakpoint on `line` of `file` stops at, and the line
   /// it is reported at.
-  Resolved Resolve(const std::string& file, long line, Word* address, long* at_line) const;
+  /// A line of a macro stands for one word in each expansion.
+  Resolved Resolve(const std::string& file, long line, std::vector<Word>* addresses, long* at_line) const;
   /// The outermost line of the word at `address`, or nullptr.
   const SourceLine* LineOf(Word address) const;
 
@@ -42,8 +43,9 @@ class SourceMap {
   static std::string Canonical(const std::string& path);
 
  private:
-  // Per file: line -> first address of the words of that line.
-  std::map<std::string, std::map<long, Word>> by_file_;
+  // Per file and line, per place that brought the line in (a macro call,
+  // or the line itself): the first address of its words.
+  std::map<std::string, std::map<long, std::map<std::pair<std::string, long>, Word>>> by_file_;
   std::unordered_map<Word, SourceLine> lines_;
 };
 

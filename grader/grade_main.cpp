@@ -123,7 +123,8 @@ int Grade(const GradeOptions& options) {
   limits.jobs = Jobs(options);
   limits.timeout_seconds = options.timeout_seconds;
   limits.memory_megabytes = options.memory_megabytes;
-  limits.keep = options.keep.has_value();
+  limits.parts.code = options.keep.has_value();
+  limits.parts.run_reports = options.report == ReportForm::kJson;
   std::optional<WriteError> failed;
   const auto deliver = [&](const SubmissionResult& result, std::size_t index) {
     try {

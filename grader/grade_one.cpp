@@ -61,8 +61,14 @@ void FillAll(SubmissionResult& result, const TestsFile& tests, Outcome outcome, 
   }
 }
 
+std::string RunReportLine(const tirrel::BatchReport& report) {
+  std::string json = tirrel::FormatJsonReport(report);
+  if (!json.empty() && json.back() == '\n') json.pop_back();
+  return json;
+}
+
 TestResult RunTest(const TestCase& test, const tirrel::LabelList& labels, const std::string& code_name,
-                   const std::string& code) {
+                   const std::string& code, bool run_report) {
   TestResult one;
   one.points = test.points;
   const tirrel::InMemoryRun run = tirrel::RunInMemory(test.request, labels, code_name, code);
@@ -79,9 +85,7 @@ TestResult RunTest(const TestCase& test, const tirrel::LabelList& labels, const 
     return one;
   }
   one.expects = run.report.expect;
-  std::string json = tirrel::FormatJsonReport(run.report);
-  if (!json.empty() && json.back() == '\n') json.pop_back();
-  one.run_json = json;
+  if (run_report) one.run_json = RunReportLine(run.report);
   if (one.outcome == Outcome::kStepLimit) {
     tirrel::append_printf(one.message, msg::kStepLimitMessage, static_cast<unsigned long>(run.report.executed));
   }
@@ -106,7 +110,7 @@ morwen::AssemblyResult AssembleIn(const SubmissionFiles& files, const TestsFile&
 
 }  // namespace
 
-SubmissionResult GradeSubmission(const std::string& submission, const TestsFile& tests, bool keep) {
+SubmissionResult GradeSubmission(const std::string& submission, const TestsFile& tests, const ResultParts& parts) {
   SubmissionResult result;
   result.name = submission;
   const SubmissionFiles files = FindSubmissionFiles(submission, tests);
@@ -134,14 +138,16 @@ SubmissionResult GradeSubmission(const std::string& submission, const TestsFile&
     FillAll(result, tests, Outcome::kNotAssembled, refused ? result.message : LastLine(assembly.err));
     return result;
   }
-  if (keep) {
+  if (parts.code) {
     result.code = assembly.code;
     result.labels = assembly.labels;
   }
   tirrel::LabelList labels;
   tirrel::ReadLabelListText(assembly.labels, labels);
   const std::string code_name = CodeName(files.main);
-  for (const TestCase& test : tests.tests) result.tests.push_back(RunTest(test, labels, code_name, assembly.code));
+  for (const TestCase& test : tests.tests) {
+    result.tests.push_back(RunTest(test, labels, code_name, assembly.code, parts.run_reports));
+  }
   return result;
 }
 

@@ -9,9 +9,15 @@
 
 namespace grader {
 
+/// What a result carries beside the outcomes, messages and expectations:
+/// only what the outputs asked for will use.
+struct ResultParts {
+  bool code = false;         ///< the code file and the label list (--keep)
+  bool run_reports = false;  ///< each run's JSON report (the JSON lines)
+};
+
 /// Needs the simulator's memory (InitMem). The assembly runs in the
-/// submission's folder, which is the working folder meanwhile; `keep`
-/// also returns the code file and the label list.
-SubmissionResult GradeSubmission(const std::string& submission, const TestsFile& tests, bool keep);
+/// submission's folder, which is the working folder meanwhile.
+SubmissionResult GradeSubmission(const std::string& submission, const TestsFile& tests, const ResultParts& parts);
 
 }  // namespace grader

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -17,6 +18,7 @@
 #include "batch/batch_values.h"
 #include "batch_messages.h"
 #include "grade_messages.h"
+#include "machine/memory.h"
 #include "machine/messages.h"
 #include "machine/output.h"
 
@@ -111,19 +113,46 @@ std::vector<Option> RunOptions(const std::string& key, const toml::node& node, c
   return options;
 }
 
-// What the batch options would refuse in this value alone. An unknown name
-// is no fault of the tests file: each submission brings its own names.
-void CheckWithBatchMode(const Option& option, const Located& file) {
+// The batch mode's refusal of this value alone against `labels`, if any.
+std::optional<std::string> BatchRefusal(const Option& option, const tirrel::LabelList& labels) {
   const char* argv[] = {"tirrel", "--run", option.argument.c_str(), "code"};
   try {
     const tirrel::BatchRequest request = tirrel::ParseBatchCommandLine(4, argv);
-    const tirrel::BatchPlan plan = tirrel::ResolveRequest(request, tirrel::LabelList());
-    tirrel::CheckSettingsInMemory(plan);
+    tirrel::CheckSettingsInMemory(tirrel::ResolveRequest(request, labels));
   } catch (const tirrel::BatchError& error) {
-    const std::string& text = error.message;
-    if (IsUnknownName(text)) return;
-    file.Fail(option.where, BatchMessageText(text));
+    return error.message;
   }
+  return std::nullopt;
+}
+
+// The parts of an option's value that may be names (WHAT, VALUE, WHERE,
+// and each without its offset), every one at the start of the RAM.
+tirrel::LabelList NamesItMayUse(const std::string& argument) {
+  tirrel::LabelList names;
+  const std::string value = argument.substr(argument.find('=') + 1);
+  for (std::string::size_type start = 0; start <= value.size();) {
+    const std::string::size_type end = std::min(value.find_first_of("=:", start), value.size());
+    const std::string part = value.substr(start, end - start);
+    names.Add(part, tirrel::kRamBase);
+    const std::string::size_type sign = part.find_last_of("+-");
+    if (sign != std::string::npos && sign > 0) names.Add(part.substr(0, sign), tirrel::kRamBase);
+    start = end + 1;
+  }
+  return names;
+}
+
+// What the batch options would refuse in this value alone. An unknown name
+// is no fault of the tests file: each submission brings its own names.
+// Without labels every name ends the check with an exception, which costs
+// more than the rest of reading the file; so the value is tried first with
+// its names made up. Until the first name both tries run alike, and
+// without labels that name ends the check with no fault: a value that
+// passes with made-up names passes without them. Only a refused one is
+// tried again without labels, which decides.
+void CheckWithBatchMode(const Option& option, const Located& file) {
+  if (!BatchRefusal(option, NamesItMayUse(option.argument))) return;
+  const std::optional<std::string> refusal = BatchRefusal(option, tirrel::LabelList());
+  if (refusal && !IsUnknownName(*refusal)) file.Fail(option.where, BatchMessageText(*refusal));
 }
 
 std::string RequireText(const toml::node& node, const std::string& key, const Located& file) {

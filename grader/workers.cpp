@@ -76,7 +76,7 @@ std::string Frame(const std::string& body) {
   }
   for (std::uint64_t index = 0; ReadAll(requests, reinterpret_cast<char*>(&index), sizeof index);) {
     if (index >= submissions.size()) break;
-    const SubmissionResult result = GradeSubmission(submissions[index], tests, limits.keep);
+    const SubmissionResult result = GradeSubmission(submissions[index], tests, limits.parts);
     if (!WriteAll(results, Frame(EncodeResult(result)))) break;
   }
   _exit(0);
@@ -107,6 +107,7 @@ class Pool {
   bool Start(Worker& worker, std::string& error);
   void Stop(Worker& worker, bool kill_it);
   void Assign(Worker& worker);
+  void CloseRequests(Worker& worker);
   void Collect(Worker& worker);
   void Lost(Worker& worker, const std::string& message);
   void CheckTimeouts();
@@ -162,7 +163,7 @@ bool Pool::Start(Worker& worker, std::string& error) {
 void Pool::Stop(Worker& worker, bool kill_it) {
   if (worker.pid < 0) return;
   if (kill_it) kill(worker.pid, SIGKILL);
-  close(worker.requests);
+  CloseRequests(worker);
   close(worker.results);
   int status = 0;
   while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
@@ -178,6 +179,15 @@ void Pool::Assign(Worker& worker) {
   worker.buffer.clear();
   // A worker that died before taking it is found when its result pipe ends.
   WriteAll(worker.requests, std::string(reinterpret_cast<const char*>(&index), sizeof index));
+  // After the last submission the worker may end as soon as it has sent its
+  // result, while the grader writes the report, not after it.
+  if (next_ == submissions_.size()) CloseRequests(worker);
+}
+
+void Pool::CloseRequests(Worker& worker) {
+  if (worker.requests < 0) return;
+  close(worker.requests);
+  worker.requests = -1;
 }
 
 // The result of a worker's submission that is lost with the worker.
@@ -219,7 +229,7 @@ void Pool::Collect(Worker& worker) {
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (got <= 0) {
     // The worker ended: its status says how.
-    close(worker.requests);
+    CloseRequests(worker);
     close(worker.results);
     int status = 0;
     while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "grade_one.h"
 #include "results.h"
 #include "tests_file.h"
 
@@ -18,7 +19,7 @@ struct WorkerLimits {
   unsigned jobs = 1;
   double timeout_seconds = 10;
   long memory_megabytes = 0;  ///< the address space of a worker; 0: no bound
-  bool keep = false;          ///< results carry the code file and label list
+  ResultParts parts;          ///< what the results carry for the outputs
 };
 
 /// Called with each result in the order of the submissions; returns false

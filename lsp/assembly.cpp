@@ -122,9 +122,11 @@ std::map<std::string, std::uint32_t> ParseLabelList(const std::string& text) {
 AssemblyResult Assemble(const Workspace& workspace, const std::string& main) {
   const std::string root = workspace.Root().empty() ? FolderOf(main) : workspace.Root();
   morwen::AssemblyOptions options;
-  options.located = true;
   options.warnings = true;
   options.labels = true;
+  // The records are what the server reads: the printed lines would only
+  // cost their formatting.
+  options.print_diagnostics = false;
   for (const std::string& folder : workspace.IncludeFolders())
     options.include_directories.push_back(AbsolutePath(root, folder));
   options.texts = TextsFor(workspace, main);

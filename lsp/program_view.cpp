@@ -40,7 +40,8 @@ ProgramView::ProgramView(const Workspace& workspace, const std::string& main_pat
       const Token& y = TokenNumber(b);
       return x.offset != y.offset ? x.offset < y.offset : a < b;
     };
-    std::stable_sort(list.begin(), list.end(), before);
+    // A file read once is in text order already.
+    if (!std::is_sorted(list.begin(), list.end(), before)) std::stable_sort(list.begin(), list.end(), before);
     list.erase(std::unique(list.begin(), list.end(),
                            [&](std::int32_t a, std::int32_t b) {
                              return TokenNumber(a).offset == TokenNumber(b).offset &&
@@ -124,12 +125,16 @@ std::int32_t ProgramView::FindMacroSymbol(const std::string& name) const {
 void ProgramView::BuildSymbols() {
   const std::vector<Token>& tokens = scan_.tokens;
   symbol_of_token_.assign(tokens.size(), -1);
+  value_index_.reserve(tokens.size() / 4);
   auto& values = value_index_;
   auto& macros = macro_index_;
   std::map<std::string, std::int32_t> files;
   // Definitions first: a label may be used before the line that defines it.
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const Token& t = tokens[i];
+    const bool defines = t.kind == TokenKind::kLabelDefinition || t.kind == TokenKind::kConstantDefinition ||
+                         t.kind == TokenKind::kMacroDefinition;
+    if (!defines) continue;
     const std::string key = NameKey(scan_.TextOf(t));
     std::int32_t symbol = -1;
     if (t.kind == TokenKind::kLabelDefinition || t.kind == TokenKind::kConstantDefinition) {

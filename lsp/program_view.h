@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "source_scan.h"
@@ -78,8 +79,14 @@ class ProgramView {
   std::vector<std::int32_t> symbol_of_token_;
   std::vector<int> include_target_;  // per token: the file an include reads
   std::vector<Symbol> symbols_;
-  std::map<std::pair<std::int32_t, std::string>, std::int32_t> value_index_;  // (scope, key)
-  std::map<std::string, std::int32_t> macro_index_;
+  struct ScopedNameHash {
+    std::size_t operator()(const std::pair<std::int32_t, std::string>& key) const {
+      return std::hash<std::string>()(key.second) ^ (static_cast<std::size_t>(key.first) * 0x9E3779B97F4A7C15ull);
+    }
+  };
+  // Hashed, not ordered: a long program has a hundred thousand names.
+  std::unordered_map<std::pair<std::int32_t, std::string>, std::int32_t, ScopedNameHash> value_index_;  // (scope, key)
+  std::unordered_map<std::string, std::int32_t> macro_index_;
   bool analysed_ = true;
 };
 

@@ -10,3 +10,8 @@ using DiagnosticSink = void (*)(bool error, int number, const std::string& text)
 /// Chooses the receiver; null for none.
 void SetDiagnosticSink(DiagnosticSink sink);
 DiagnosticSink CurrentDiagnosticSink();
+
+/// Whether the numbered errors and warnings are also printed (the default)
+/// or only handed to the receiver.
+void SetDiagnosticsPrinted(bool printed);
+bool DiagnosticsPrinted();

@@ -28,13 +28,14 @@ int ErrorExitStatus(int number) {
 
 void verbose_error(int number, const char* text, long line) {
   const DiagnosticSink sink = CurrentDiagnosticSink();
+  const bool printed = DiagnosticsPrinted();
   const std::string shown =
-      verbose || located || sink ? ErrorText(number, text, line) : std::string();
-  if (verbose) {
+      ((verbose || located) && printed) || sink ? ErrorText(number, text, line) : std::string();
+  if (verbose && printed) {
     std::fprintf(MessageOut(), msg::kErrorHeader, number);
     std::fputs(shown.c_str(), MessageOut());
   }
-  if (located) WriteLocated(msg::kLocatedError, number, shown);
+  if (located && printed) WriteLocated(msg::kLocatedError, number, shown);
   if (sink) sink(true, number, LocatedText(shown));
   // The command line ends the process with exit(), not _exit(): whatever
   // was written so far must reach its file.
@@ -50,6 +51,7 @@ void verbose_warn_value(int number, const char* text, long line, long value) {
   const msg::Message* message = msg::FindWarning(number);
   std::string shown = message ? msg::FormatMessage(*message, text, line, value) : std::string();
   if (const DiagnosticSink sink = CurrentDiagnosticSink()) sink(false, number, LocatedText(shown));
+  if (!DiagnosticsPrinted()) return;
   if (located) {
     WriteLocated(msg::kLocatedWarning, number, shown);
     return;

@@ -278,12 +278,14 @@ bool Close(Output& out) {
 }
 
 // held or staged -> absent, written onto its target once every output has
-// been closed; false when that fails.
+// been closed. False when that fails: the output then stays as it was, so
+// that Abandon leaves it as a failed run does (a listing written, no
+// temporary file).
 bool Place(Output& out) {
   bool placed = true;
   if (out.state == OutputState::kHeld) placed = WriteHeldOverTarget(out);
   if (out.state == OutputState::kStaged) placed = MoveIntoPlace(out);
-  Forget(out);
+  if (placed) Forget(out);
   return placed;
 }
 

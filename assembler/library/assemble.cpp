@@ -140,12 +140,14 @@ class AssemblySetting {
       AddIncludeDirectory(directory.c_str());
     SetSourceOpener(OpenForAssembly);
     SetDiagnosticSink(RecordDiagnostic);
+    SetDiagnosticsPrinted(options.print_diagnostics);
     SetMessageStreams(out.Stream(), err.Stream());
     SetOutOfMemoryEndsRun(true);
   }
   ~AssemblySetting() {
     SetOutOfMemoryEndsRun(false);
     SetMessageStreams(nullptr, nullptr);
+    SetDiagnosticsPrinted(true);
     SetDiagnosticSink(nullptr);
     SetSourceOpener(nullptr);
     verbose = located = warning = 0;

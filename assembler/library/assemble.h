@@ -30,6 +30,10 @@ struct AssemblyOptions {
   bool verbose = false;   ///< -v: progress lines and error texts on `out`
   bool dump = false;      ///< -d: make the dump
   bool labels = false;    ///< -l: make the label list
+  /// false: the numbered errors and warnings are only kept as records in
+  /// `diagnostics`, not printed into `out` and `err` (which then hold only
+  /// the other messages, such as a file that cannot be opened).
+  bool print_diagnostics = true;
   std::vector<std::string> include_directories;  ///< -I, in order
   /// Texts read instead of the files of the same path (the main source too).
   std::vector<SourceText> texts;

@@ -7,6 +7,7 @@ const vscode = require('vscode');
 let client;
 
 function activate(context) {
+  require('./debugger').activate(context);
   let languageclient;
   try {
     languageclient = require('vscode-languageclient/node');

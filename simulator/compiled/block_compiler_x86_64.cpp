@@ -1,7 +1,8 @@
 // Machine code for x86-64, written with the xbyak assembler library.
 //
-// Inside a block:  r15 the BlockFrame, r14d the steps left, r13d the data
-// accesses, eax/ecx/edx scratch, and up to nine host registers hold the
+// Inside a block:  r15 the BlockFrame, r14 the steps left (less the block's
+// length in a block that loops inside itself), r13d the data accesses,
+// eax/ecx/edx scratch, and up to nine host registers hold the
 // guest registers the block uses (loaded on entry, written back on leaving).
 #include <algorithm>
 #include <cstddef>
@@ -63,6 +64,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     other_of_.assign(n(), nullptr);
     for (Word p = 0; p < n(); ++p) accesses_before_[p + 1] = accesses_before_[p] + AccessesMemory(plan.steps[p].op);
     ChooseBasesTestedOnEntry();
+    if (plan.LoopsInside()) steps_bias_ = n();
   }
 
   void Emit() {
@@ -122,7 +124,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   // every branch, exit and inner target, for the steps since the last
   // stretch ended, so that every path through the block counts what it ran.
   void Account(Word up_to) {
-    if (up_to > counted_) sub(r14d, up_to - counted_);
+    if (up_to > counted_) sub(r14, up_to - counted_);
     const Word accesses = accesses_before_[up_to] - accesses_before_[counted_];
     if (up_to > counted_ && accesses) add(r13d, accesses);
     if (up_to > counted_) counted_ = up_to;
@@ -132,6 +134,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     for (const Reg64& saved : {rbx, rbp, r12, r13, r14, r15}) push(saved);
     mov(r15, rdi);
     mov(r14d, Field32(kLeftField));
+    if (steps_bias_) sub(r14, steps_bias_);
     mov(r13d, Field32(kAccessesField));
     mov(rdx, Field64(kRegistersField));
     for (unsigned g = 0; g < kRegisterCount; ++g) {
@@ -246,7 +249,12 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     for (unsigned g = 1; g < kRegisterCount; ++g) {
       if (plan_.written[g]) mov(dword[rdx + 4 * g], G(g));
     }
-    mov(Field32(kLeftField), r14d);
+    if (steps_bias_) {
+      lea(rcx, ptr[r14 + steps_bias_]);
+      mov(Field32(kLeftField), ecx);
+    } else {
+      mov(Field32(kLeftField), r14d);
+    }
     mov(Field32(kAccessesField), r13d);
     for (const Reg64& saved : {r15, r14, r13, r12, rbp, rbx}) pop(saved);
     ret();
@@ -528,7 +536,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
       L(hit);
       mov(Field32(kHitAddressField), eax);
       mov(Field32(kHitField), 1);
-      if (uncounted) sub(r14d, uncounted);
+      if (uncounted) sub(r14, uncounted);
       if (uncounted_accesses) add(r13d, uncounted_accesses);
       mov(eax, after);
       jmp(exit_);
@@ -542,9 +550,9 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     if (d.rs1 == 0 && !always) return;  // BNEZ R0 is never taken
     const Word q = TargetPosition(p, d);
     if (p + 1 == n() && q == n()) return EmitLastBranch(d);
-    Account(p + 1);
     const Word target = BranchTarget(plan_.AddressOf(p), d.imm);
-    if (q <= p) return EmitGoingRound(d, *inner_targets_[q], target, always);
+    if (q <= p) return EmitGoingRound(p, d, *inner_targets_[q], target, always);
+    Account(p + 1);
     Label& taken = q < n() ? *inner_targets_[q] : NewLabel();
     if (always) {
       jmp(taken);
@@ -560,19 +568,30 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     });
   }
 
-  // A branch back to `again`: taken, it goes round while the block's steps
-  // are left, else leaves for its target. The loop takes one jump a pass.
-  void EmitGoingRound(const Decoded& d, Label& again, Word target, bool always) {
+  // The branch at `p` back to `again`: taken, it goes round while the
+  // block's steps are left, else leaves for its target. The loop takes one
+  // jump a pass; its stretch is counted on each way, the taken way last, so
+  // that counting the steps also tells whether the block's length of steps
+  // is left (r14 holds the steps left less that length).
+  void EmitGoingRound(Word p, const Decoded& d, Label& again, Word target, bool always) {
     Label& not_taken = NewLabel();
+    const Word steps = p + 1 - counted_;
+    const Word accesses = accesses_before_[p + 1] - accesses_before_[counted_];
+    auto count_stretch = [this, steps, accesses] {
+      if (accesses) add(r13d, accesses);
+      sub(r14, steps);
+    };
     if (!always) {
       test(G(d.rs1), G(d.rs1));
       if (d.op == Op::kBeqz) jnz(not_taken); else jz(not_taken);
     }
-    cmp(r14d, n());
-    jae(again);
+    count_stretch();
+    jge(again);
     mov(eax, target);
     jmp(exit_);
     L(not_taken);
+    if (!always) count_stretch();
+    counted_ = p + 1;
   }
 
   // A branch to its own address: taken, the block leaves with pc on it and
@@ -619,6 +638,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   std::vector<Label*> inner_targets_;  // per position that a branch lands on, or null
   std::map<std::size_t, int> kept_;    // RAM field to host register
   Word counted_ = 0;                   // steps before this position are counted
+  Word steps_bias_ = 0;                // r14 is the steps left less this
   std::vector<std::function<void()>> cold_;
   // eax holds the RAM index of known_base_ + known_offset_, or a value
   // that fails the RAM test.

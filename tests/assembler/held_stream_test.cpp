@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -117,11 +118,22 @@ TEST_F(HeldStream, AnOutputPastItsRoomGoesOverItsFileOnlyOnceTheSourceIsRead) {
   testsupport::WriteFileBytes(path, "0x00000000: 0x00000000            NOP\n");
   struct stat before;
   ASSERT_EQ(stat(path.c_str(), &before), 0);
-  std::FILE* stream = CreateOutput(OutputRole::kDump, path.c_str());
-  ASSERT_NE(stream, nullptr);
-  SourceIsRead();
-  std::fwrite(big.data(), 1, big.size(), stream);
-  CommitOutputs();
+  // In a child of its own: the outputs are the process's, and the children
+  // of later tests must not inherit them committed.
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::FILE* stream = CreateOutput(OutputRole::kDump, path.c_str());
+    if (!stream) _exit(2);
+    SourceIsRead();
+    std::fwrite(big.data(), 1, big.size(), stream);
+    CommitOutputs();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(testsupport::ReadFileBytes(path), big);
   struct stat after;
   ASSERT_EQ(stat(path.c_str(), &after), 0);

@@ -110,6 +110,22 @@ TEST(GradeReports, EveryFormReadsBackAsTheJsonLinesSay) {
   }
 }
 
+// Each line is byte for byte what the JSON library writes of it: the same
+// members in the same order, no spaces, its escapes, and U+FFFD for the
+// bytes of the binary submission that are no UTF-8.
+TEST(GradeReports, JsonLinesAreWhatTheJsonLibraryWritesOfThem) {
+  const ClassFolder cls;
+  const auto run = Grade(Join({"--report", "json", "sum.toml"}, cls.Submissions()), cls.root());
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::istringstream lines(run.out);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    const nlohmann::ordered_json record = nlohmann::ordered_json::parse(line);
+    EXPECT_EQ(record.dump(), line);
+  }
+  EXPECT_EQ(count, static_cast<int>(cls.Submissions().size()));
+}
+
 TEST(GradeReports, GradescopeResultsForOneSubmission) {
   const ClassFolder cls;
   const auto run = Grade({"--report=gradescope", "sum.toml", "class/wrong"}, cls.root());

@@ -69,6 +69,21 @@ TEST(TestsFileErrors, AnUnknownNameFailsOnlyTheSubmissionsWithoutIt) {
   EXPECT_EQ(run.out.substr(0, run.out.find("(+")), "class/nolabel  0/1  n\nclass/passing  1/1  +\n");
 }
 
+// A value whose name comes first is no fault of the tests file, whatever
+// follows the name: only a submission's labels tell whether the dump is
+// too long, the word is in memory or the offset is a number.
+TEST(TestsFileErrors, WhatFollowsAnUnknownNameIsLeftToEachSubmission) {
+  const gradetest::ClassFolder cls;
+  for (const char* value : {"dump = \"table:2000000\"", "set = { \"table+$7FFFFFFF\" = 1 }",
+                            "expect = { R3 = \"table+$zz\" }"}) {
+    SCOPED_TRACE(value);
+    testsupport::WriteFileBytes(cls.root() + "/t.toml", std::string("[[test]]\nname = \"a\"\n") + value + "\n");
+    const auto run = gradetest::Grade({"t.toml", "class/passing"}, cls.root());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+  }
+}
+
 }  // namespace
 
 namespace {

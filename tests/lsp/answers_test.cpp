@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "answers.h"
 #include "lsp_support.h"
@@ -253,6 +254,31 @@ TEST_F(Answers, SemanticTokensUseTheGrammarsClasses) {
                                          0, 3, 2, type("register"), 0, 0, 3, 2, type("register"), 0,
                                          0, 5, 3, type("comment"), 0};
   EXPECT_EQ(lsp::SemanticTokens(view, main_), expected);
+}
+
+// An include read twice, before and after the macro it calls is defined:
+// its words are read once as calls and once as registers. Without the
+// client's leave, each place gets one token.
+TEST_F(Answers, SemanticTokensOverlapOnlyWhenTheClientTakesThem) {
+  const std::string inc = folder_.Write("twice.inc", "  FOO R1 R2\n");
+  workspace_.Open(main_, "#include twice.inc\nMA FOO (2)\n  ADD $1 $2 R0\nME\n#include twice.inc\n");
+  lsp::ProgramView view = View();
+  auto starts = [](const std::vector<std::uint32_t>& data) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> places;
+    std::uint32_t line = 0, start = 0;
+    for (std::size_t i = 0; i + 4 < data.size(); i += 5) {
+      line += data[i];
+      start = data[i] ? data[i + 1] : start + data[i + 1];
+      places.push_back({line, start});
+    }
+    return places;
+  };
+  auto once = starts(lsp::SemanticTokens(view, inc));
+  auto all = starts(lsp::SemanticTokens(view, inc, true));
+  const std::set<std::pair<std::uint32_t, std::uint32_t>> distinct(once.begin(), once.end());
+  EXPECT_EQ(distinct.size(), once.size());
+  EXPECT_EQ(once.size(), 3u);  // FOO, R1, R2
+  EXPECT_GT(all.size(), once.size());
 }
 
 TEST(DiagnosticRange, CoversTheQuotedWordElseTheStatementWord) {

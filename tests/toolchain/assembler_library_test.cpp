@@ -275,6 +275,18 @@ TEST_F(AssemblerLibrary, DiagnosticsAndWordsKnowTheirPlaces) {
     EXPECT_EQ(built.places[i].outer_line, outer[i]);
   }
 
+  // The records stay the same when the lines are not printed.
+  AssemblyOptions unprinted = options;
+  unprinted.print_diagnostics = false;
+  const AssemblyResult quiet = morwen::Assemble("m.s", unprinted);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.code, built.code);
+  ASSERT_EQ(quiet.diagnostics.size(), built.diagnostics.size());
+  for (std::size_t i = 0; i < quiet.diagnostics.size(); ++i) {
+    EXPECT_EQ(quiet.diagnostics[i].text, built.diagnostics[i].text);
+    EXPECT_EQ(quiet.diagnostics[i].line, built.diagnostics[i].line);
+  }
+
   options.texts[0].text = "MA BAD (1)\n ADDI $1 R0 nowhere\nME\n BAD R1\n";
   const AssemblyResult in_macro = morwen::Assemble("m.s", options);
   ASSERT_FALSE(in_macro.diagnostics.empty()) << in_macro.err;

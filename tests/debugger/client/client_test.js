@@ -143,6 +143,166 @@ test('a session on sum.cod: breakpoints, steps forward and back, values, data br
   dc.stopAdapter();
 });
 
+// The 1-based number of the first line of a file of the examples that holds `text`.
+function lineOf(name, text) {
+  const lines = fs.readFileSync(path.join(examples, name), 'utf8').split('\n');
+  const index = lines.findIndex((line) => line.includes(text));
+  assert.ok(index >= 0, text);
+  return index + 1;
+}
+
+test('a source assembled in the adapter: breakpoints on its lines and in its includes, steps, the final loop', async () => {
+  const source = path.join(examples, 'sum.s');
+  const include = path.join(examples, 'table.inc');
+  const dc = client();
+  await launched(dc, { program: source });
+  // A comment line moves to the next line with a word; the include's data
+  // lines are part of the program; another file is not.
+  const loop = lineOf('sum.s', 'loop:   LW');
+  const start = lineOf('sum.s', 'start:');
+  let set = await dc.setBreakpointsRequest({ source: { path: source }, breakpoints: [{ line: start - 3 }, { line: loop }] });
+  assert.deepStrictEqual(set.body.breakpoints.map((b) => [b.verified, b.line]), [[true, start], [true, loop]]);
+  set = await dc.setBreakpointsRequest({ source: { path: include }, breakpoints: [{ line: lineOf('table.inc', 'DC 7') }, { line: 99 }] });
+  assert.deepStrictEqual(set.body.breakpoints.map((b) => b.verified), [true, false]);
+  const other = await dc.setBreakpointsRequest({ source: { path: path.join(work, 'elsewhere.s') }, breakpoints: [{ line: 1 }] });
+  assert.strictEqual(other.body.breakpoints[0].verified, false);
+  assert.match(other.body.breakpoints[0].message, /elsewhere\.s" is not part of the program/);
+
+  await Promise.all([dc.configurationDoneRequest(), dc.assertStoppedLocation('breakpoint', { path: source, line: start })]);
+  await Promise.all([dc.continueRequest({ threadId: 1 }), dc.assertStoppedLocation('breakpoint', { path: source, line: loop })]);
+  let frame;
+  await dc.setBreakpointsRequest({ source: { path: source }, breakpoints: [{ line: loop + 1, condition: 'R2 = 2' }] });
+  await stopAfter(dc, dc.continueRequest({ threadId: 1 }));
+  frame = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames[0];
+  assert.deepStrictEqual([frame.source.path, frame.line], [source, loop + 1]);
+  assert.strictEqual((await registers(dc)).R03.value, '$00000015');  // 3 + 7 + 11
+  await stopAfter(dc, dc.stepInRequest({ threadId: 1 }));
+  assert.strictEqual((await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames[0].line, loop + 2);
+  await stopAfter(dc, dc.stepBackRequest({ threadId: 1 }));
+  assert.strictEqual((await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames[0].line, loop + 1);
+  assert.strictEqual((await dc.evaluateRequest({ expression: 'table+4' })).body.result, '$00000006');
+  await dc.setBreakpointsRequest({ source: { path: source }, breakpoints: [] });
+  const stop = await stopAfter(dc, dc.continueRequest({ threadId: 1 }));
+  assert.strictEqual(stop.description, 'the program reached its final loop');
+  assert.strictEqual((await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames[0].line, lineOf('sum.s', 'halt:   BEQZ'));
+  await dc.disconnectRequest({});
+  dc.stopAdapter();
+});
+
+test('a macro call breaks at the first word of its expansion, a line of the include at its words', async () => {
+  const source = path.join(examples, 'mul.s');
+  const macros = path.join(examples, 'macros.inc');
+  const dc = client();
+  await launched(dc, { program: source });
+  const call = lineOf('mul.s', 'start:  PRODUCT');
+  const jalr = lineOf('macros.inc', 'JALR R30');
+  const set = await dc.setBreakpointsRequest({ source: { path: source }, breakpoints: [{ line: call }] });
+  assert.deepStrictEqual(set.body.breakpoints.map((b) => [b.verified, b.instructionReference]), [[true, '0x00000000']]);
+  const inInclude = await dc.setBreakpointsRequest({ source: { path: macros }, breakpoints: [{ line: jalr, hitCondition: '2' }] });
+  assert.strictEqual(inInclude.body.breakpoints[0].verified, true);
+  await Promise.all([dc.configurationDoneRequest(), dc.assertStoppedLocation('breakpoint', { path: source, line: call })]);
+  // The JALR of the second call: shown at the call's line in mul.s.
+  await stopAfter(dc, dc.continueRequest({ threadId: 1 }));
+  const frame = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames[0];
+  assert.deepStrictEqual([frame.line, frame.name.slice(11)], [lineOf('mul.s', 'PRODUCT second1'), 'jalr   R30']);
+  await dc.disconnectRequest({});
+  dc.stopAdapter();
+});
+
+test('a source that does not assemble fails the launch with its file and line', async () => {
+  fs.writeFileSync(path.join(examples, 'broken.s'), '        ADDI R1 R0 1\n        FROB R1\n');
+  const dc = client();
+  await dc.start();
+  await dc.initializeRequest();
+  await assert.rejects(dc.launchRequest({ program: path.join(examples, 'broken.s') }), /broken\.s:2: /);
+  await dc.launchRequest({ program: path.join(examples, 'sum.s'), stopOnEntry: true });
+  await dc.disconnectRequest({});
+  dc.stopAdapter();
+});
+
+// The extension's debugger part under a stand-in for the vscode module:
+// F5 on a source makes the configuration of its "Debug this source", which
+// launches the adapter as VS Code would after substituting the variables.
+test('the VS Code extension debugs the source in the editor with its own configuration', async () => {
+  const Module = require('module');
+  const registered = {};
+  const vscode = {
+    workspace: { getConfiguration: () => ({ get: (key, fallback) => fallback }) },
+    window: { activeTextEditor: { document: { languageId: 'morwen' } } },
+    debug: {
+      registerDebugAdapterDescriptorFactory: (type, factory) => { registered.factory = [type, factory]; return {}; },
+      registerDebugConfigurationProvider: (type, provider) => { registered.provider = [type, provider]; return {}; },
+    },
+    DebugAdapterExecutable: class { constructor(command, args) { Object.assign(this, { command, args }); } },
+  };
+  const resolve = Module._resolveFilename;
+  Module._resolveFilename = function (request, ...rest) {
+    return request === 'vscode' ? 'vscode' : resolve.call(this, request, ...rest);
+  };
+  require.cache.vscode = { id: 'vscode', filename: 'vscode', loaded: true, exports: vscode };
+  try {
+    require(path.join(sourceRoot, 'editors/vscode/debugger.js')).activate({ subscriptions: [] });
+  } finally {
+    Module._resolveFilename = resolve;
+  }
+  const manifest = JSON.parse(fs.readFileSync(path.join(sourceRoot, 'editors/vscode/package.json'), 'utf8'));
+  const contributed = manifest.contributes.debuggers[0];
+  assert.deepStrictEqual([registered.factory[0], registered.provider[0]], [contributed.type, contributed.type]);
+  assert.deepStrictEqual(manifest.contributes.breakpoints, [{ language: 'morwen' }]);
+  assert.strictEqual(registered.factory[1].createDebugAdapterDescriptor().command, 'tirrel-dap');
+  const config = registered.provider[1].resolveDebugConfiguration(undefined, {});
+  const { includeFolders, ...made } = config;
+  assert.deepStrictEqual(made, contributed.initialConfigurations[0]);
+  const source = path.join(examples, 'sum.s');
+  const substituted = JSON.parse(JSON.stringify(config).replace(/\$\{file\}/g, source).replace(/\$\{fileDirname\}/g, examples));
+  const dc = client();
+  await launched(dc, substituted);
+  const stop = await stopAfter(dc, dc.configurationDoneRequest());
+  assert.strictEqual(stop.reason, 'entry');
+  const frame = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames[0];
+  assert.deepStrictEqual([frame.source.path, frame.line], [source, lineOf('sum.s', 'start:')]);
+  await dc.disconnectRequest({});
+  dc.stopAdapter();
+});
+
+test('a hit condition counts the hits; restart launches again with the breakpoints; terminate ends', async () => {
+  const dc = client();
+  await launched(dc, { ...sum, stopOnEntry: true });
+  await dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: 'loop', hitCondition: '=3' }] });
+  await stopAfter(dc, dc.configurationDoneRequest());
+  for (let round = 0; round < 2; ++round) {
+    const stop = await stopAfter(dc, dc.continueRequest({ threadId: 1 }));
+    assert.strictEqual(stop.reason, 'function breakpoint');
+    assert.strictEqual((await registers(dc))['Executed'].value, '13');  // the third pass
+    const entry = await stopAfter(dc, dc.customRequest('restart', {}));
+    assert.strictEqual(entry.reason, 'entry');
+    assert.strictEqual((await registers(dc))['Executed'].value, '0');
+  }
+  const terminated = dc.waitForEvent('terminated');
+  await dc.terminateRequest({});
+  await terminated;
+  await dc.disconnectRequest({});
+  dc.stopAdapter();
+});
+
+// Every text of the adapter's message table stands in its manual page:
+// the parts between the values it takes, as groff renders the page.
+test('every text of the message table stands in tirrel-dap(1)', () => {
+  const groff = spawnSync('groff', ['-man', '-Tutf8', '-P-c', '-P-b', '-P-u', path.join(sourceRoot, 'man/tirrel-dap.1')]);
+  if (groff.error) return;  // no groff: the manual page tests say so
+  const page = groff.stdout.toString().replace(/[\u2010\u2212]/g, '-').replace(/[\u201c\u201d]/g, '"').replace(/\s+/g, ' ');
+  const table = fs.readFileSync(path.join(sourceRoot, 'debugger/dap_texts.h'), 'utf8');
+  const missing = [];
+  for (const [, name, literals] of table.matchAll(/char (k\w+)\[\] =\s*((?:"(?:[^"\\]|\\.)*"\s*)+);/g)) {
+    const text = [...literals.matchAll(/"((?:[^"\\]|\\.)*)"/g)].map((m) => m[1]).join('')
+      .replace(/\\"/g, '"').replace(/\\n/g, ' ');
+    for (const part of text.split(/%[0-9-]*l?[sdux]|%%/)) {
+      if (part.trim() && !page.includes(part.replace(/\s+/g, ' ').trim())) missing.push(`${name}: ${part}`);
+    }
+  }
+  assert.deepStrictEqual(missing, []);
+});
+
 test('next steps over a call and stepOut returns from one', async () => {
   const program = assemble('calls', [
     '        ADDI R30 R0 sub',
@@ -202,12 +362,17 @@ test('requests before a launch, unknown requests and programs that cannot be loa
   await assert.rejects(dc.customRequest('frobnicate', {}), /unknown request "frobnicate"/);
   await assert.rejects(dc.launchRequest({}), /launch needs "program"/);
   await assert.rejects(dc.launchRequest({ program: path.join(work, 'missing.cod') }), /Cannot open file ".*missing\.cod"\./);
-  await assert.rejects(dc.launchRequest({ program: path.join(examples, 'sum.s') }), /File <.*sum\.s> not a CODE file\./);
+  fs.writeFileSync(path.join(examples, 'bad.cod'), '.CODE\n0x0\n0x1\n0x0\nnonsense\n');
+  await assert.rejects(dc.launchRequest({ program: path.join(examples, 'bad.cod') }), /File <.*bad\.cod> not a CODE file\./);
   await assert.rejects(dc.launchRequest({ ...sum, labels: path.join(examples, 'sum.s') }), /not a label list/);
-  await assert.rejects(dc.evaluateRequest({ expression: 'R3' }), /no program is loaded/);
   const bp = await dc.setBreakpointsRequest({ source: { path: path.join(examples, 'sum.s') }, breakpoints: [{ line: 12 }] });
-  assert.strictEqual(bp.body.breakpoints[0].verified, false);
+  assert.match(bp.body.breakpoints[0].message, /no program is loaded/);
+  await assert.rejects(dc.evaluateRequest({ expression: 'R3' }), /no program is loaded/);
+  // Set before the launch: resolved again by it, told by an event.
+  const changed = dc.waitForEvent('breakpoint');
   await dc.launchRequest({ ...sum, stopOnEntry: true });
+  const event = (await changed).body.breakpoint;
+  assert.deepStrictEqual([event.id, event.verified, event.message], [bp.body.breakpoints[0].id, false, 'the program is a code file: it has no source lines']);
   await assert.rejects(dc.evaluateRequest({ expression: 'nowhere' }), /unknown name "nowhere"/);
   await assert.rejects(dc.evaluateRequest({ expression: '12g' }), /bad number "12g"/);
   const bad = await dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: 'loop', condition: 'R3 ~ 4' }, { name: 'nolabel' }] });
