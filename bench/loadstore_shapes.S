@@ -77,10 +77,10 @@ flag_test:
         jae     1b
 9:      leave
 
-# as compiled now: the counts and the test of the steps left in one subtraction
-        .globl  as_compiled
+# the counts and the test of the steps left in one subtraction
+        .globl  one_subtraction
         .p2align 6
-as_compiled:
+one_subtraction:
         enter
 1:      mov     ebp, 64
         mov     esi, 0x800000

@@ -11,7 +11,8 @@
 #define PASSES 5181347u
 
 typedef unsigned Shape(uint32_t* words, unsigned passes);
-extern Shape flag_test, as_compiled, prefix_test, no_tests, stored_domain, deferred, tested_deferred_one_subtraction, untested_deferred_one_subtraction;
+extern Shape flag_test, one_subtraction, prefix_test, no_tests, stored_domain, deferred,
+    tested_deferred_one_subtraction, untested_deferred_one_subtraction;
 
 static uint32_t array[64];
 static unsigned native(uint32_t* words, unsigned passes) {
@@ -25,7 +26,7 @@ static unsigned native(uint32_t* words, unsigned passes) {
 static const struct { const char* name; Shape* run; } shapes[] = {
     {"native C loop", native},
     {"flag_test", flag_test},
-    {"as_compiled", as_compiled},
+    {"one_subtraction", one_subtraction},
     {"prefix_test", prefix_test},
     {"no_tests", no_tests},
     {"stored_domain", stored_domain},

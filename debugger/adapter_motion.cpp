@@ -47,7 +47,7 @@ void Adapter::BeginMotion(Session::Motion motion, bool check_first) {
 
 void Adapter::RunSlice() {
   const auto start = std::chrono::steady_clock::now();
-  const std::optional<Stop> stop = session_.Advance(slice_steps_);
+  const std::optional<Stop> stop = session_.Advance(slice_steps_, start + kSliceTime);
   const auto spent = std::chrono::steady_clock::now() - start;
   if (spent < kSliceTime / 2 && slice_steps_ < kMaxSliceSteps) {
     slice_steps_ *= 2;

@@ -255,10 +255,14 @@ Stop Session::DataStop(const Stepped& stepped) const {
   return stop;
 }
 
-std::optional<Stop> Session::Advance(std::uint64_t budget) {
+std::optional<Stop> Session::Advance(std::uint64_t budget, std::chrono::steady_clock::time_point deadline) {
   const std::uint64_t end = time_ + budget;
   std::optional<Stop> stop;
-  while (!stop && time_ < end) {
+  // Single steps (with data breakpoints) are far slower than the budget
+  // was made for: the clock is read every so many rounds.
+  constexpr unsigned kRoundsPerLook = 4096;
+  for (unsigned round = 1; !stop && time_ < end; ++round) {
+    if (round % kRoundsPerLook == 0 && std::chrono::steady_clock::now() > deadline) break;
     if (!skip_check_) {
       stop = BreakpointStop(true);
       if (!stop && MotionDone()) stop = Stop{StopReason::kStep, "", {}};

@@ -8,6 +8,7 @@
 // calls are exact (for code that does not write new JALR words).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -67,8 +68,9 @@ class Session {
   /// the breakpoints at pc before its first step (`check_first`).
   void Begin(Motion motion, bool check_first = false);
   bool Moving() const { return moving_; }
-  /// Runs the motion on for at most `budget` steps; the stop once it ended.
-  std::optional<Stop> Advance(std::uint64_t budget);
+  /// Runs the motion on for at most `budget` steps and not much past
+  /// `deadline`; the stop once it ended.
+  std::optional<Stop> Advance(std::uint64_t budget, std::chrono::steady_clock::time_point deadline);
   Stop Pause();
 
   Stop StepBack();

@@ -18,6 +18,7 @@
 
 #include "compiled/block_compiler.h"
 #include "compiled/block_frame.h"
+#include "compiled/walking_loop.h"
 
 namespace tirrel {
 namespace {
@@ -52,6 +53,13 @@ constexpr std::size_t kFlagsField = offsetof(MemoryRegion, page_flags);
 
 bool AccessesMemory(Op op) { return op == Op::kLw || op == Op::kLwDiscard || op == Op::kSw; }
 
+// A loop that walks a base, as the emitter lays it out.
+struct Walking {
+  WalkingLoop loop;
+  Label* tested_head;  // the loop as it is compiled without the guard
+  Label* after;        // the position after its branch back
+};
+
 class BlockEmitter : public Xbyak::CodeGenerator {
  public:
   BlockEmitter(const BlockPlan& plan, std::uint8_t* out, std::size_t room)
@@ -68,17 +76,24 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   }
 
   void Emit() {
-    EnterBlock();
     FindInnerTargets();
+    FindWalkingLoopsOfPlan();
+    EnterBlock();
+    ChooseWalkingLoops();
     L(top_);
     for (Word p = 0; p < n(); ++p) {
       if (p > 0 && inner_targets_[p]) {
         Account(p);
         L(*inner_targets_[p]);
         known_ = false;  // other paths arrive here
+        if (walking_at_[p] >= 0) EmitUntestedCopy(walking_[static_cast<std::size_t>(walking_at_[p])]);
       }
       EmitStep(p, plan_.steps[p]);
       if (known_ && Writes(plan_.steps[p], known_base_)) known_ = false;
+      if (walking_back_at_[p] >= 0) {
+        L(*walking_[static_cast<std::size_t>(walking_back_at_[p])].after);
+        known_ = false;  // the untested copy arrives here too
+      }
     }
     if (plan_.end != PlanEnd::kControl || IsHalt(plan_.steps.back().op) ||
         IsBranch(plan_.steps.back().op)) {
@@ -228,12 +243,158 @@ class BlockEmitter : public Xbyak::CodeGenerator {
       accesses |= (d.op == Op::kLw || d.op == Op::kSw) && tested_of_[d.rs1] < 0;
     }
     auto free = static_cast<unsigned>(plan_.guests.size() + tested_.size());
-    for (std::size_t field : {kWordsField, kFlagsField}) {
+    // A loop that walks a base needs the words and a register for its
+    // guard's bound more than the page flags.
+    for (std::size_t field : {kWordsField, kLimitOfWalks, kFlagsField}) {
       if (!accesses || free == kGuestHostCount) break;
+      if (field == kLimitOfWalks && walking_loops_.empty()) continue;
       const Reg64 kept(kGuestHosts[free++]);
+      if (field == kLimitOfWalks) {
+        limit_host_ = kept.getIdx();
+        continue;
+      }
       mov(kept, Field64(kRamField + field));
       kept_[field] = kept.getIdx();
     }
+  }
+
+  void FindWalkingLoopsOfPlan() {
+    std::vector<bool> lands(n());
+    for (Word p = 0; p < n(); ++p) lands[p] = inner_targets_[p] != nullptr;
+    walking_loops_ = FindWalkingLoops(plan_, lands);
+  }
+
+  // The loops that walk a base get an untested copy when a host register
+  // is free for the guard's bound (the RAM's words are then kept in one).
+  void ChooseWalkingLoops() {
+    walking_at_.assign(n(), -1);
+    walking_back_at_.assign(n(), -1);
+    if (limit_host_ < 0) return;
+    for (const WalkingLoop& loop : walking_loops_) {
+      walking_at_[loop.head] = static_cast<int>(walking_.size());
+      walking_back_at_[loop.back] = static_cast<int>(walking_.size());
+      walking_.push_back({loop, &NewLabel(), &NewLabel()});
+    }
+  }
+
+  // At the head of a loop that walks a base: the guard, then the copy of
+  // the loop whose accesses have no test. The guard takes the RAM index of
+  // the pass's lowest word, and the run of pages without flags from its
+  // page on (at most kMostScannedPages; for a loop that only loads, the
+  // RAM to its end), and keeps in the limit register the base below which
+  // a whole pass stays in that run. Pages do not change flags while a
+  // block runs, and the base only grows, so each pass need only compare
+  // the base with the limit. Where the guard fails, the tested copy runs.
+  void EmitUntestedCopy(const Walking& walking) {
+    const WalkingLoop& loop = walking.loop;
+    const Reg32 limit(limit_host_);
+    Label& tested = *walking.tested_head;
+    Label& untested = NewLabel();
+    const auto span = static_cast<Word>(loop.high - loop.low);
+    lea(eax, ptr[G64(loop.base) + (loop.low - static_cast<std::int32_t>(kRamBase))]);
+    cmp(eax, plan_.ram_words - span);
+    jae(tested);
+    if (loop.stores) {
+      EmitCleanRunEnd();
+    } else {
+      mov(ecx, plan_.ram_words);
+    }
+    lea(limit, ptr[rcx + (static_cast<std::int32_t>(kRamBase) - loop.high)]);
+    cmp(G(loop.base), limit);
+    jae(tested);
+    L(untested);
+    for (Word p = loop.head; p < loop.back; ++p) EmitUntestedStep(p, plan_.steps[p], loop.base);
+    EmitUntestedBranchBack(walking, untested);
+    counted_ = loop.head;  // the tested copy counts its steps again
+    L(tested);
+  }
+
+  // ecx := the RAM index where the run of pages without flags from the
+  // page of RAM index eax ends (at most kMostScannedPages on, at most the
+  // RAM's end).
+  void EmitCleanRunEnd() {
+    const Word ram_pages = (plan_.ram_words + kPageWords - 1) >> kPageShift;
+    Label& capped = NewLabel();
+    Label& scan = NewLabel();
+    Label& stop = NewLabel();
+    Label& within = NewLabel();
+    mov(ecx, eax);
+    shr(ecx, kPageShift);
+    lea(edx, ptr[rcx + kMostScannedPages]);
+    cmp(edx, ram_pages);
+    jbe(capped);
+    mov(edx, ram_pages);
+    L(capped);
+    const Reg64 flags = RegionPointerInto(rax, kFlagsField);
+    L(scan);
+    cmp(byte[flags + rcx], 0);
+    jne(stop);
+    add(ecx, 1);
+    cmp(ecx, edx);
+    jb(scan);
+    L(stop);
+    shl(ecx, kPageShift);
+    cmp(ecx, plan_.ram_words);
+    jbe(within);
+    mov(ecx, plan_.ram_words);
+    L(within);
+  }
+
+  // The RAM's words or page flags: in a kept register, or loaded into
+  // `spare`.
+  Reg64 RegionPointerInto(const Reg64& spare, std::size_t field) {
+    auto found = kept_.find(field);
+    if (found != kept_.end()) return Reg64(found->second);
+    mov(spare, Field64(kRamField + field));
+    return spare;
+  }
+
+  // A step of the untested copy: its loads and stores go to the RAM word
+  // of the base's value directly.
+  void EmitUntestedStep(Word p, const Decoded& d, unsigned base) {
+    if (d.op != Op::kLw && d.op != Op::kSw) return EmitStep(p, d);
+    const Xbyak::Address word =
+        dword[Reg64(kept_[kWordsField]) + G64(base) * 4 + (d.imm - static_cast<std::int32_t>(kRamBase)) * 4];
+    if (d.op == Op::kLw) {
+      mov(G(d.rd), word);
+      not_(G(d.rd));
+    } else {
+      mov(edx, G(d.rd));
+      not_(edx);
+      mov(word, edx);
+    }
+  }
+
+  // The branch back of the untested copy: as EmitGoingRound, but another
+  // pass runs untested only while the base is below the limit; beyond it,
+  // the guard looks again.
+  void EmitUntestedBranchBack(const Walking& walking, Label& untested) {
+    const WalkingLoop& loop = walking.loop;
+    const Decoded& d = plan_.steps[loop.back];
+    const Word steps = loop.back + 1 - counted_;
+    const Word accesses = accesses_before_[loop.back + 1] - accesses_before_[counted_];
+    auto count_stretch = [this, steps, accesses] {
+      if (accesses) add(r13d, accesses);
+      sub(r14, steps);
+    };
+    Label& on = NewLabel();
+    Label& leave = NewLabel();
+    test(G(d.rs1), G(d.rs1));
+    if (d.op == Op::kBeqz) jnz(on); else jz(on);
+    count_stretch();
+    jl(leave);
+    cmp(G(loop.base), Reg32(limit_host_));
+    jb(untested);
+    jmp(*inner_targets_[loop.head]);
+    L(on);
+    count_stretch();
+    jmp(*walking.after);
+    const Word target = plan_.AddressOf(loop.head);
+    cold_.push_back([this, &leave, target] {
+      L(leave);
+      mov(eax, target);
+      jmp(exit_);
+    });
   }
 
   // A region's words or page flags: in a kept register, or loaded into rcx.
@@ -551,7 +712,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     const Word q = TargetPosition(p, d);
     if (p + 1 == n() && q == n()) return EmitLastBranch(d);
     const Word target = BranchTarget(plan_.AddressOf(p), d.imm);
-    if (q <= p) return EmitGoingRound(p, d, *inner_targets_[q], target, always);
+    if (q <= p) return EmitGoingRound(p, d, RoundTarget(p, q), target, always);
     Account(p + 1);
     Label& taken = q < n() ? *inner_targets_[q] : NewLabel();
     if (always) {
@@ -566,6 +727,16 @@ class BlockEmitter : public Xbyak::CodeGenerator {
       mov(eax, target);
       jmp(exit_);
     });
+  }
+
+  // Where the branch at `p` goes round to `q`: the tested copy of a loop
+  // that walks a base, else the label of `q`.
+  Label& RoundTarget(Word p, Word q) {
+    const int walking = walking_back_at_[p];
+    if (walking >= 0 && walking_[static_cast<std::size_t>(walking)].loop.head == q) {
+      return *walking_[static_cast<std::size_t>(walking)].tested_head;
+    }
+    return *inner_targets_[q];
   }
 
   // The branch at `p` back to `again`: taken, it goes round while the
@@ -659,6 +830,15 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   // The widest stretch of words a base tested on entry may reach.
   static constexpr std::int64_t kMostTestedSpan = 4096;
   std::vector<TestedBase> tested_;
+  std::vector<Walking> walking_;
+  std::vector<int> walking_at_;       // per position: the walking loop whose head it is, or -1
+  std::vector<int> walking_back_at_;  // per position: the walking loop whose branch back it is, or -1
+  int limit_host_ = -1;               // the host register of the guard's bound, or -1
+  std::vector<WalkingLoop> walking_loops_;  // of the plan, before registers are given
+  // Stands in the list of kept fields for the guard's bound.
+  static constexpr std::size_t kLimitOfWalks = SIZE_MAX;
+  // The most pages a guard scans for flags.
+  static constexpr Word kMostScannedPages = 4;
   int tested_of_[kRegisterCount];  // per guest register: its index in tested_, or -1
   StoreCheck ram_check_, eprom_check_;  // the subroutines of CheckPage
   unsigned known_base_ = 0;

@@ -350,6 +350,16 @@ test('a pause stops a runaway loop within 100 ms', async () => {
     await dc.continueRequest({ threadId: 1 });
   }
   assert.ok(best < 100, `the pause took ${best} ms`);
+  // A data breakpoint makes runs go one step at a time: still in slices.
+  const info = await dc.customRequest('dataBreakpointInfo', { name: '$00800000' });
+  await dc.customRequest('setDataBreakpoints', { breakpoints: [{ dataId: info.body.dataId }] });
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const stopped = dc.waitForEvent('stopped');
+  const start = process.hrtime.bigint();
+  await dc.pauseRequest({ threadId: 1 });
+  assert.strictEqual((await stopped).body.reason, 'pause');
+  const took = Number(process.hrtime.bigint() - start) / 1e6;
+  assert.ok(took < 100, `the pause with a data breakpoint took ${took} ms`);
   await dc.disconnectRequest({});
   dc.stopAdapter();
 });
