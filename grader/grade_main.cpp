@@ -3,15 +3,19 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <cstdio>
 #include <map>
 #include <new>
 
+#include "grade_alone.h"
 #include "grade_command_line.h"
 #include "grade_messages.h"
 #include "grade_output.h"
 #include "machine/memory.h"
 #include "machine/output.h"
+#include "grade_one.h"
 #include "reports.h"
 #include "workers.h"
 
@@ -107,24 +111,11 @@ unsigned Jobs(const GradeOptions& options) {
   return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
-int Grade(const GradeOptions& options) {
-  std::string messages;
-  tirrel::CaptureOutput(&messages);
-  const bool have_memory = tirrel::InitMem();
-  tirrel::CaptureOutput(nullptr);
-  if (!have_memory) {
-    ToStandardError(msg::kNoMemory);
-    return kGradeNoMemory;
-  }
-  const TestsFile tests = ReadTestsFile(options.tests);
-  CheckDistinctNames(options);
+// Makes every output of the results that `produce` delivers.
+using Produce = std::function<bool(const Deliver& deliver, std::string& error)>;
+
+int Report(const GradeOptions& options, const TestsFile& tests, const Produce& produce) {
   Writers writers(options, tests);
-  WorkerLimits limits;
-  limits.jobs = Jobs(options);
-  limits.timeout_seconds = options.timeout_seconds;
-  limits.memory_megabytes = options.memory_megabytes;
-  limits.parts.code = options.keep.has_value();
-  limits.parts.run_reports = options.report == ReportForm::kJson;
   std::optional<WriteError> failed;
   const auto deliver = [&](const SubmissionResult& result, std::size_t index) {
     try {
@@ -136,7 +127,7 @@ int Grade(const GradeOptions& options) {
     }
   };
   std::string error;
-  if (!GradeInWorkers(options.submissions, tests, limits, deliver, error)) {
+  if (!produce(deliver, error)) {
     if (failed) throw *failed;
     std::string line;
     tirrel::append_printf(line, msg::kCannotStartWorker, error.c_str());
@@ -145,6 +136,63 @@ int Grade(const GradeOptions& options) {
   }
   writers.End();
   return kGradeDone;
+}
+
+bool HaveMemory() {
+  std::string messages;
+  tirrel::CaptureOutput(&messages);
+  const bool have_memory = tirrel::InitMem();
+  tirrel::CaptureOutput(nullptr);
+  if (!have_memory) ToStandardError(msg::kNoMemory);
+  return have_memory;
+}
+
+WorkerLimits LimitsOf(const GradeOptions& options) {
+  WorkerLimits limits;
+  limits.jobs = Jobs(options);
+  limits.timeout_seconds = options.timeout_seconds;
+  limits.memory_megabytes = options.memory_megabytes;
+  limits.parts.code = options.keep.has_value();
+  limits.parts.run_reports = options.report == ReportForm::kJson;
+  return limits;
+}
+
+int Grade(const GradeOptions& options) {
+  if (!HaveMemory()) return kGradeNoMemory;
+  const TestsFile tests = ReadTestsFile(options.tests);
+  CheckDistinctNames(options);
+  const WorkerLimits limits = LimitsOf(options);
+  return Report(options, tests, [&](const Deliver& deliver, std::string& error) {
+    return GradeInWorkers(options.submissions, tests, limits, deliver, error);
+  });
+}
+
+// The child's part of one submission: graded in this process under the
+// worker's memory bound, then the report; nothing is written before the
+// grading ends, so that a lost child leaves the whole report to the grader.
+int GradeHere(const GradeOptions& options, GradingMarks& marks) {
+  if (!HaveMemory()) return kGradeNoMemory;
+  const TestsFile tests = ReadTestsFile(options.tests);
+  CheckDistinctNames(options);
+  const WorkerLimits limits = LimitsOf(options);
+  marks.Starts();
+  BoundMemory(limits);
+  const SubmissionResult result = GradeSubmission(options.submissions[0], tests, limits.parts);
+  marks.Ended();
+  return Report(options, tests, [&](const Deliver& deliver, std::string&) { return deliver(result, 0); });
+}
+
+// The grader's part when the child was lost while it graded.
+int ReportLost(const GradeOptions& options, const std::string& reason) {
+  const TestsFile tests = ReadTestsFile(options.tests);
+  const SubmissionResult lost = LostResult(options.submissions[0], tests, reason);
+  return Report(options, tests, [&](const Deliver& deliver, std::string&) { return deliver(lost, 0); });
+}
+
+int GradeOne(const GradeOptions& options) {
+  return GradeAlone(
+      options.timeout_seconds, [&](GradingMarks& marks) { return GradeHere(options, marks); },
+      [&](const std::string& reason) { return ReportLost(options, reason); }, [&] { return Grade(options); });
 }
 
 }  // namespace
@@ -159,7 +207,7 @@ int GradeMain(int argc, const char* const* argv) {
       std::fputs(msg::kUsage, stdout);
       return std::fflush(stdout) == 0 ? kGradeDone : kGradeWriteFailed;
     }
-    status = Grade(options);
+    status = options.submissions.size() == 1 ? GradeOne(options) : Grade(options);
   } catch (const UsageError& error) {
     ToStandardError(error.message);
     ToStandardError(msg::kUsage);

@@ -69,11 +69,7 @@ std::string Frame(const std::string& body) {
 // The worker's side: an index in, a framed result out, until the pipe ends.
 [[noreturn]] void WorkerLoop(int requests, int results, const std::vector<std::string>& submissions,
                              const TestsFile& tests, const WorkerLimits& limits) {
-  if (kMayBoundMemory && limits.memory_megabytes > 0) {
-    const rlim_t bytes = static_cast<rlim_t>(limits.memory_megabytes) << 20;
-    const rlimit bound{bytes, bytes};
-    setrlimit(RLIMIT_AS, &bound);
-  }
+  BoundMemory(limits);
   for (std::uint64_t index = 0; ReadAll(requests, reinterpret_cast<char*>(&index), sizeof index);) {
     if (index >= submissions.size()) break;
     const SubmissionResult result = GradeSubmission(submissions[index], tests, limits.parts);
@@ -190,31 +186,6 @@ void Pool::CloseRequests(Worker& worker) {
   worker.requests = -1;
 }
 
-// The result of a worker's submission that is lost with the worker.
-SubmissionResult LostResult(const std::string& name, const TestsFile& tests, const std::string& message) {
-  SubmissionResult result;
-  result.name = name;
-  result.message = message;
-  for (const TestCase& test : tests.tests) {
-    TestResult one;
-    one.outcome = Outcome::kInternalError;
-    one.points = test.points;
-    one.message = message;
-    result.tests.push_back(one);
-  }
-  return result;
-}
-
-std::string EndedMessage(int status) {
-  std::string message;
-  if (WIFSIGNALED(status)) {
-    tirrel::append_printf(message, msg::kWorkerSignal, WTERMSIG(status));
-  } else {
-    tirrel::append_printf(message, msg::kWorkerExit, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-  }
-  return message;
-}
-
 void Pool::Lost(Worker& worker, const std::string& message) {
   const std::size_t index = *worker.busy;
   arrived_[index] = LostResult(submissions_[index], tests_, message);
@@ -309,6 +280,37 @@ bool Pool::Run(const Deliver& deliver, std::string& error) {
 }
 
 }  // namespace
+
+void BoundMemory(const WorkerLimits& limits) {
+  if (!kMayBoundMemory || limits.memory_megabytes <= 0) return;
+  const rlim_t bytes = static_cast<rlim_t>(limits.memory_megabytes) << 20;
+  const rlimit bound{bytes, bytes};
+  setrlimit(RLIMIT_AS, &bound);
+}
+
+SubmissionResult LostResult(const std::string& name, const TestsFile& tests, const std::string& message) {
+  SubmissionResult result;
+  result.name = name;
+  result.message = message;
+  for (const TestCase& test : tests.tests) {
+    TestResult one;
+    one.outcome = Outcome::kInternalError;
+    one.points = test.points;
+    one.message = message;
+    result.tests.push_back(one);
+  }
+  return result;
+}
+
+std::string EndedMessage(int status) {
+  std::string message;
+  if (WIFSIGNALED(status)) {
+    tirrel::append_printf(message, msg::kWorkerSignal, WTERMSIG(status));
+  } else {
+    tirrel::append_printf(message, msg::kWorkerExit, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  }
+  return message;
+}
 
 bool GradeInWorkers(const std::vector<std::string>& submissions, const TestsFile& tests,
                     const WorkerLimits& limits, const Deliver& deliver, std::string& error) {

@@ -26,6 +26,16 @@ struct WorkerLimits {
 /// to stop grading (a report that cannot be written).
 using Deliver = std::function<bool(const SubmissionResult& result, std::size_t index)>;
 
+/// Bounds the address space of this process, a worker's, to the limit.
+void BoundMemory(const WorkerLimits& limits);
+
+/// The result of a submission that is lost with its worker: each test an
+/// internal error with `message`.
+SubmissionResult LostResult(const std::string& name, const TestsFile& tests, const std::string& message);
+
+/// Why a worker that ended with `status` (of waitpid) is lost.
+std::string EndedMessage(int status);
+
 /// Grades every submission in workers. Returns false when a worker could
 /// not be started (with the reason in `error`) or `deliver` stopped it.
 bool GradeInWorkers(const std::vector<std::string>& submissions, const TestsFile& tests,

@@ -1,6 +1,7 @@
 // Workers: any number of them gives the same bytes; a worker that is
 // killed or runs past the time limit costs the result of its submission
-// only, and a new worker grades the rest.
+// only, and a new worker grades the rest. One submission alone is graded
+// by a child that writes the report, with the same isolation.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -76,6 +77,24 @@ TEST(GradeIsolation, ATimeLimitEndsOnlyTheSubmissionThatRunsPastIt) {
                                       "|passed"}));
 }
 
+// One submission alone is graded by a child that also writes the report:
+// past the time limit the grader writes the report itself.
+TEST(GradeIsolation, ATimeLimitEndsASubmissionGradedAlone) {
+  const gradetest::ClassFolder cls;
+  testsupport::WriteFileBytes(cls.root() + "/slow.toml", kSlowTests);
+  const auto run = testsupport::Run(
+      {"/bin/sh", "-c", std::string("TIRREL_NO_COMPILE=1 exec ") + DLX_GRADE_BIN +
+                       " --timeout 1 --report json slow.toml class/runaway"},
+      [&] {
+        testsupport::RunOptions options;
+        options.cwd = cls.root();
+        return options;
+      }());
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(MessagesOf(run.out),
+            (std::vector<std::string>{"internal error: took longer than 1 seconds|internal error"}));
+}
+
 // The largest program the assembler allows needs more memory than a
 // worker has: that submission alone ends as an internal error.
 TEST(GradeIsolation, TheMemoryBoundEndsOnlyTheSubmissionThatPassesIt) {
@@ -86,6 +105,9 @@ TEST(GradeIsolation, TheMemoryBoundEndsOnlyTheSubmissionThatPassesIt) {
   const auto run = Grade({"-j", "1", "--report", "json", "sum.toml", "largest.s", "class/passing"}, cls.root());
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(MessagesOf(run.out), (std::vector<std::string>{"internal error: out of memory|internal error", "|passed"}));
+  const auto alone = Grade({"--report", "json", "sum.toml", "largest.s"}, cls.root());
+  ASSERT_EQ(alone.exit_code, 0) << alone.err;
+  EXPECT_EQ(MessagesOf(alone.out), (std::vector<std::string>{"internal error: out of memory|internal error"}));
 }
 
 // The processes whose parent is `parent`.
@@ -108,32 +130,43 @@ std::vector<pid_t> ChildrenOf(pid_t parent) {
   return children;
 }
 
-TEST(GradeIsolation, AKilledWorkerCostsOnlyItsOwnResult) {
-  const gradetest::ClassFolder cls;
+// Runs dlx-grade on `submissions` with the slow tests, kills its one child
+// at work and returns the report.
+std::string ReportWithTheChildKilled(const gradetest::ClassFolder& cls, const std::string& submissions) {
   testsupport::WriteFileBytes(cls.root() + "/slow.toml", kSlowTests);
   const std::string report = cls.root() + "/report.json";
   const std::string command = "cd '" + cls.root() + "' && TIRREL_NO_COMPILE=1 exec " + DLX_GRADE_BIN +
-                              " -j 1 --timeout 60 --report json -o report.json slow.toml class/runaway "
-                              "class/passing class/single.s";
+                              " -j 1 --timeout 60 --report json -o report.json slow.toml " + submissions;
   const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
   pid_t grader = 0;
-  ASSERT_EQ(posix_spawnp(&grader, "sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  EXPECT_EQ(posix_spawnp(&grader, "sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
   // The one worker takes the slow submission first; kill it at work.
   std::vector<pid_t> workers;
   for (int k = 0; k < 500 && workers.empty(); ++k) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     workers = ChildrenOf(grader);
   }
-  ASSERT_EQ(workers.size(), 1u);
+  EXPECT_EQ(workers.size(), 1u);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  kill(workers[0], SIGKILL);
+  if (!workers.empty()) kill(workers[0], SIGKILL);
   int status = 0;
-  ASSERT_EQ(waitpid(grader, &status, 0), grader);
-  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(waitpid(grader, &status, 0), grader);
+  EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(MessagesOf(testsupport::ReadFileBytes(report)),
+  return testsupport::ReadFileBytes(report);
+}
+
+TEST(GradeIsolation, AKilledWorkerCostsOnlyItsOwnResult) {
+  const gradetest::ClassFolder cls;
+  EXPECT_EQ(MessagesOf(ReportWithTheChildKilled(cls, "class/runaway class/passing class/single.s")),
             (std::vector<std::string>{"internal error: the worker ended by signal 9|internal error", "|passed",
                                       "|passed"}));
+}
+
+TEST(GradeIsolation, AKilledChildOfASubmissionGradedAloneCostsItsResultOnly) {
+  const gradetest::ClassFolder cls;
+  EXPECT_EQ(MessagesOf(ReportWithTheChildKilled(cls, "class/runaway")),
+            (std::vector<std::string>{"internal error: the worker ended by signal 9|internal error"}));
 }
 
 }  // namespace
