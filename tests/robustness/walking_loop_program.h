@@ -89,11 +89,14 @@ inline std::string WalkingLoopCodeFile(std::uint64_t seed, WalkStart start) {
     }
   }
   if (!counted_up) words.push_back(immediate_form(kOpAddi, 4, 4, 1 + pick(8)));
-  // Every word loaded into R5 reaches R6, so that a load from the wrong
-  // word shows even where the word is not stored back.
-  words.push_back(register_form(kFnXor, 6, 5, 6));
+  // Mostly every word loaded into R5 reaches R6, so that a load from the
+  // wrong word shows even where the word is not stored back; else R5 may
+  // go round as the last load left it.
+  const bool reads_back = pick(3) != 0;
+  if (reads_back) words.push_back(register_form(kFnXor, 6, 5, 6));
   words.push_back(immediate_form(kOpAddi, 3, 3, 0xFFFF));
   words.push_back(immediate_form(kOpBnez, 3, 0, (inner - static_cast<Word>(words.size()) - 1) & 0xFFFF));
+  if (!reads_back) words.push_back(register_form(kFnXor, 6, 5, 6));  // R5 as the loop left it
   words.push_back(immediate_form(kOpAddi, 2, 2, pick(48)));        // the walk moves on
   words.push_back(immediate_form(kOpAddi, 1, 1, 0xFFFF));
   words.push_back(immediate_form(kOpBnez, 1, 0, (outer - static_cast<Word>(words.size()) - 1) & 0xFFFF));
