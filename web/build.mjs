@@ -5,8 +5,9 @@
 //   node build.mjs --programs DIR --out DIR
 //
 // DIR of --programs holds morwen.js, morwen.wasm, tirrel.js, tirrel.wasm,
-// morwen-lsp.js and morwen-lsp.wasm from the browser build, and
-// page_tables.js, which the browser build writes from the C++ tables.
+// morwen-lsp.js, morwen-lsp.wasm, tirrel-dap.js and tirrel-dap.wasm from
+// the browser build, and page_tables.js, which the browser build writes
+// from the C++ tables.
 import { build } from 'esbuild';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -134,9 +135,10 @@ await build({
 });
 
 // The workers stay classic scripts beside the programs they load.
-for (const name of ['program_run.js', 'tool_worker.js', 'session_worker.js', 'lsp_worker.js']) {
+for (const name of ['program_run.js', 'tool_worker.js', 'session_worker.js', 'lsp_worker.js', 'dap_worker.js']) {
   fs.copyFileSync(path.join(here, 'src', name), path.join(out, name));
 }
-for (const name of ['morwen.js', 'morwen.wasm', 'tirrel.js', 'tirrel.wasm', 'morwen-lsp.js', 'morwen-lsp.wasm']) {
+for (const name of ['morwen.js', 'morwen.wasm', 'tirrel.js', 'tirrel.wasm', 'morwen-lsp.js', 'morwen-lsp.wasm',
+  'tirrel-dap.js', 'tirrel-dap.wasm']) {
   fs.copyFileSync(path.join(programs, name), path.join(out, name));
 }

@@ -147,8 +147,9 @@ void SharedRecord::Drop(std::uint32_t name) {
 }
 
 void ReleaseTextStores() {
+  // Only the chunks in use have a name to forget.
+  for (std::size_t chunk = 0; chunk < records.count; ++chunk) record_store::chunks[chunk] = nullptr;
   texts.ReleaseAll();
   records.ReleaseAll();
-  for (char*& chunk : record_store::chunks) chunk = nullptr;
   for (std::uint32_t& slot : free_slots) slot = 0;
 }
