@@ -10,6 +10,7 @@ import { run, stop } from './run.js';
 import { grade } from './grade.js';
 import { renderFileList, newFile, renameFile, deleteFile, uploadFiles, download, restoreExamples } from './file_list.js';
 import { showConflict } from './conflicts.js';
+import { DebugPanel } from './debug_panel.js';
 import { text } from './texts.js';
 import examples from './examples.json';
 
@@ -61,9 +62,14 @@ page.workspace = new Workspace({
 });
 page.programs = new Programs('.');
 page.editor = new SourceEditor($('editor'), {
-  onChange: (name, content) => page.workspace.edit(name, content, page.latin1.get(name)),
+  onChange: (name, content) => {
+    page.workspace.edit(name, content, page.latin1.get(name));
+    page.debug.filesChanged();
+  },
   onAssemble: () => assemble(page).then(() => page.showTab('messages')),
+  onBreakpoints: (name) => page.debug.breakpointsChanged(name),
 });
+page.debug = new DebugPanel(page);
 page.screen = new Screen($('screen'), (data) => page.session && page.session.keys(data));
 
 async function startPage() {
