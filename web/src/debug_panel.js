@@ -60,6 +60,7 @@ export class DebugPanel {
     this.client = null;
     this.starting = null;
     this.page.editor.markStopLine(null);
+    $('registers').replaceChildren();
     this.showState('idle', why);
   }
 
