@@ -5,8 +5,8 @@
 //   node build.mjs --programs DIR --out DIR
 //
 // DIR of --programs holds morwen.js, morwen.wasm, tirrel.js, tirrel.wasm,
-// morwen-lsp.js, morwen-lsp.wasm, tirrel-dap.js and tirrel-dap.wasm from
-// the browser build, and page_tables.js, which the browser build writes
+// morwen-lsp.js, morwen-lsp.wasm, tirrel-dap.js, tirrel-dap.wasm,
+// dlx-grade.js and dlx-grade.wasm from the browser build, and page_tables.js, which the browser build writes
 // from the C++ tables.
 import { build } from 'esbuild';
 import { spawnSync } from 'node:child_process';
@@ -139,6 +139,6 @@ for (const name of ['program_run.js', 'tool_worker.js', 'session_worker.js', 'ls
   fs.copyFileSync(path.join(here, 'src', name), path.join(out, name));
 }
 for (const name of ['morwen.js', 'morwen.wasm', 'tirrel.js', 'tirrel.wasm', 'morwen-lsp.js', 'morwen-lsp.wasm',
-  'tirrel-dap.js', 'tirrel-dap.wasm']) {
+  'tirrel-dap.js', 'tirrel-dap.wasm', 'dlx-grade.js', 'dlx-grade.wasm']) {
   fs.copyFileSync(path.join(programs, name), path.join(out, name));
 }

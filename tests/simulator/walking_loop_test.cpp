@@ -88,9 +88,11 @@ TEST_F(WalkingLoopTest, ARunStopsAfterTheWalkingLoopWithEveryRegisterAsPlainRuns
     text += line;
   }
   std::ofstream(path, std::ios::binary) << text;
+  // The first chunk runs the 32 outer passes (about 840 steps each) that
+  // make the outer loop's block, which holds the walking loop, and more.
   for (std::uint32_t last = 1; last <= 40; ++last) {
     SCOPED_TRACE(testing::Message() << "a last chunk of " << last << " steps");
-    const std::vector<robustness::Chunk> chunks = {{robustness::ChunkKind::kPlain, 20000, 0},
+    const std::vector<robustness::Chunk> chunks = {{robustness::ChunkKind::kPlain, 100000, 0},
                                                    {robustness::ChunkKind::kPlain, 3000 + last, 0}};
     const robustness::RunRecord compiled = robustness::RunInChunks(path, chunks, true);
     const robustness::RunRecord plain = robustness::RunInChunks(path, chunks, false);

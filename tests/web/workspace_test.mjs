@@ -114,6 +114,35 @@ async function olderCopy(channel, copy) {
   await other.close();
 }
 
+// What a person at `width` x `height` sees: whether the page scrolls
+// sideways, the controls outside the window's width, the screen's columns
+// and whether all of them show, and where the Run button is once the page
+// is scrolled to its end.
+async function layoutAt(width, height) {
+  await page.setViewport({ width, height });
+  await page.click('[data-tab="screen"]');
+  await new Promise((resolve) => setTimeout(resolve, 300)); // the font follows the new width
+  return page.evaluate(() => {
+    const controls = [...document.querySelectorAll('header button, nav button, aside button, aside select, #panel button')];
+    const outside = controls.filter((e) => e.offsetParent).filter((e) => {
+      const box = e.getBoundingClientRect();
+      return box.left < 0 || box.right > innerWidth + 0.5;
+    }).map((e) => e.id || e.textContent);
+    const screen = document.querySelector('#screen .xterm-screen').getBoundingClientRect();
+    window.scrollTo(0, document.documentElement.scrollHeight);
+    const run = document.getElementById('run').getBoundingClientRect();
+    const result = {
+      sideways: document.documentElement.scrollWidth > innerWidth,
+      outside,
+      columns: window.dlxPage.screen.terminal.cols,
+      screenShows: screen.left >= 0 && screen.right <= innerWidth + 0.5,
+      runInView: run.top >= 0 && run.bottom <= innerHeight && run.left >= 0 && run.right <= innerWidth,
+    };
+    window.scrollTo(0, 0);
+    return result;
+  });
+}
+
 async function gradeWith(fields) {
   await page.click('[data-tab="grade"]');
   for (const id of ['grade-steps', 'grade-until', 'grade-dump', 'grade-expect', 'grade-set']) {
@@ -299,6 +328,14 @@ const cases = [
     const screen = await page.evaluate(() => window.dlxPage.screen.rows().join('\n'));
     expect(screen.includes('Cannot open file "eprom.cod".') && note.includes('is expected and does no harm'), `note: ${note}`);
   }],
+  ...[[1024, 768], [390, 844], [1149, 800], [1600, 900]].map(([width, height]) => [
+    `every screen: at ${width}x${height} no sideways scrolling, every control and all 80 columns in view`, async () => {
+      const seen = await layoutAt(width, height);
+      expect(!seen.sideways, 'the page scrolls sideways');
+      expect(seen.outside.length === 0, `controls out of view: ${seen.outside}`);
+      expect(seen.columns === 80 && seen.screenShows, `the screen shows ${seen.columns} columns, all: ${seen.screenShows}`);
+      expect(seen.runInView, 'Run is out of reach at the end of the page');
+    }]),
 ];
 
 const failed = await runCases(cases);

@@ -4,6 +4,18 @@
 // processing does for the program on a POSIX system.
 import { Terminal } from '@xterm/xterm';
 
+const kColumns = 80;
+const kFontFamily = 'ui-monospace, "DejaVu Sans Mono", Menlo, Consolas, monospace';
+const kLargestFont = 14;
+const kSmallestFont = 4;
+
+// A character's width per pixel of font size in the terminal's font.
+function widthPerPixel() {
+  const context = document.createElement('canvas').getContext('2d');
+  context.font = `100px ${kFontFamily}`;
+  return context.measureText('W').width / 100;
+}
+
 export class Screen {
   constructor(parent, onKeys) {
     this.terminal = new Terminal({
@@ -12,11 +24,31 @@ export class Screen {
       convertEol: true,
       cursorBlink: true,
       scrollback: 0,
-      fontFamily: 'ui-monospace, "DejaVu Sans Mono", Menlo, Consolas, monospace',
-      fontSize: 14,
+      fontFamily: kFontFamily,
+      fontSize: kLargestFont,
     });
     this.terminal.open(parent);
     this.terminal.onData((data) => onKeys(data));
+    this.fitToColumn(parent);
+  }
+
+  // The font follows the width of the column the screen stands in, so
+  // that all 80 columns show on a narrow window or a phone.
+  fitToColumn(parent) {
+    const ratio = widthPerPixel();
+    const column = parent.parentElement;
+    const frame = parent.offsetWidth - parent.clientWidth + 8; // the screen's border and padding
+    new ResizeObserver(() => {
+      const style = getComputedStyle(column);
+      const width = column.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - frame;
+      if (width <= 0) return; // hidden
+      let size = Math.max(kSmallestFont, Math.min(kLargestFont, Math.floor((width / kColumns / ratio) * 4) / 4));
+      // The terminal rounds its cells to whole pixels: smaller until it fits.
+      const drawn = () => this.terminal.element.querySelector('.xterm-screen').offsetWidth;
+      for (this.terminal.options.fontSize = size; drawn() > width && size > kSmallestFont; size -= 0.25) {
+        this.terminal.options.fontSize = size - 0.25;
+      }
+    }).observe(column);
   }
 
   write(bytes) {

@@ -1,8 +1,8 @@
-// Runs the assembler and the simulator's batch mode for the page, one
-// fresh program instance per job.
-importScripts('program_run.js', 'morwen.js', 'tirrel.js');
+// Runs the assembler, the simulator's batch mode and the grader for the
+// page, one fresh program instance per job.
+importScripts('program_run.js', 'morwen.js', 'tirrel.js', 'dlx-grade.js');
 
-const factories = { morwen: createMorwen, tirrel: createTirrel };
+const factories = { morwen: createMorwen, tirrel: createTirrel, 'dlx-grade': createDlxGrade };
 
 onmessage = async (event) => {
   const { id, program, args, files, wasmModule } = event.data;
