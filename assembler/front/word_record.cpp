@@ -42,7 +42,7 @@ void Add(WordKind kind, const char* text, int length, int argument) {
 
 }  // namespace
 
-void NoteMatch(const char* text, int) {
+void NoteMatch(const char* text) {
   if (readings.empty()) readings.push_back(Reading{});
   match_level = readings.size() - 1;
   match_text = text;
@@ -56,12 +56,12 @@ void Take(WordKind kind, const char* text, int length, int argument) {
   Add(kind, text, length, argument);
 }
 
-void EndMatch(const char* text, int length) {
+void EndMatch(int length) {
   if (!match_open) return;
   match_open = false;
   Reading& at = readings[match_level];
   for (int i = 0; i < length; ++i) {
-    if (text[i] == '\n') {
+    if (match_text[i] == '\n') {
       ++at.line;
       at.column = 0;
     } else {

@@ -38,25 +38,27 @@ void RecordWordsInto(std::vector<RecordedWord>* words);
 
 namespace word_record {
 extern std::vector<RecordedWord>* words;
-void NoteMatch(const char* text, int length);
+void NoteMatch(const char* text);
 void Take(WordKind kind, const char* text, int length, int argument);
-void EndMatch(const char* text, int length);
+void EndMatch(int length);
 void EnterFile(int file);
 void LeaveFile();
 }  // namespace word_record
 
 /// Called by the scanner before a rule's action: the match starts here.
-inline void RecordMatchStart(const char* text, int length) {
-  if (word_record::words) word_record::NoteMatch(text, length);
+inline void RecordMatchStart(const char* text) {
+  if (word_record::words) word_record::NoteMatch(text);
 }
 /// Called by an action: the match (or its part that the kind names) is a word.
 inline void RecordWord(WordKind kind, const char* text, int length, int argument = -1) {
   if (word_record::words) word_record::Take(kind, text, length, argument);
 }
-/// Called after a rule's action with what the match kept (nothing after a
-/// put-back): the place moves on past it.
-inline void RecordMatchEnd(const char* text, int length) {
-  if (word_record::words) word_record::EndMatch(text, length);
+/// Called after a rule's action with the length of what the match kept
+/// (nothing after a put-back): the place moves on past it. The text is the
+/// one the match started with: an include begun by the action has switched
+/// the scanner to the included file's buffer, not read yet.
+inline void RecordMatchEnd(int length) {
+  if (word_record::words) word_record::EndMatch(length);
 }
 /// An include starts reading `file` at its first line; its end goes back.
 inline void RecordIncludeEntered(int file) {

@@ -38,7 +38,7 @@ class WordRecord : public testing::Test {
     morwen::AssemblyOptions options;
     options.print_diagnostics = false;
     options.record_words = record;
-    options.texts = {{dir_ + "/main.s", main_}, {dir_ + "/part.inc", part_}};
+    options.texts = {{dir_ + "/main.s", main_}, {dir_ + "/a_part_whose_name_is_long_enough.inc", part_}};
     return morwen::Assemble(dir_ + "/main.s", options);
   }
   std::string dir_;
@@ -58,9 +58,10 @@ TEST_F(WordRecord, GivesEachWordItsFileLineAndColumns) {
     const char* part;
     const char* words;
   };
+  const std::string line_ends(200, '\n');
   const Case cases[] = {
-      {"x: = 1\n  #include part.inc\n  R3 * c\n", "lo: ADD R1 R2\n",
-       "constant:0:0:0:x =:0:0:3:= value:0:0:5:1 keyword:0:1:2:#include include:0:1:11:part.inc "
+      {"x: = 1\n  #include a_part_whose_name_is_long_enough.inc\n  R3 * c\n", "lo: ADD R1 R2\n",
+       "constant:0:0:0:x =:0:0:3:= value:0:0:5:1 keyword:0:1:2:#include include:0:1:11:a_part_whose_name_is_long_enough.inc "
        "label:1:0:0:lo mnemonic:1:0:4:ADD operand:1:0:8:R1 operand:1:0:11:R2 operand:0:2:2:R3 "
        "comment:0:2:5:* c"},
       {"MA TWO (2)\n ADDI $1 R0 $2\nME\n TWO R1 5\n", "",
@@ -70,6 +71,11 @@ TEST_F(WordRecord, GivesEachWordItsFileLineAndColumns) {
       {"DS 2 0\r\nDC 7\r\nDX out.x\r\n", "",
        "keyword:0:0:0:DS value:0:0:3:2 value:0:0:5:0 keyword:0:1:0:DC value:0:1:3:7 keyword:0:2:0:DX "
        "file:0:2:3:out.x"},
+      // The second include's buffer may take the memory of the first, full
+      // of line ends: the lines after it are still counted in the main source.
+      {"#include a_part_whose_name_is_long_enough.inc\n#include a_part_whose_name_is_long_enough.inc\nNOP\n", line_ends.c_str(),
+       "keyword:0:0:0:#include include:0:0:9:a_part_whose_name_is_long_enough.inc keyword:0:1:0:#include include:0:1:9:a_part_whose_name_is_long_enough.inc "
+       "mnemonic:0:2:0:NOP"},
       // The error ends the run after the word it stopped at.
       {"NOP\nNOSUCH R1\nNOP\n", "", "mnemonic:0:0:0:NOP call:0:1:0:NOSUCH"},
   };
