@@ -1,6 +1,8 @@
 // Runs the assembler and the simulator's batch mode for the page, one
 // fresh program instance per job.
-importScripts('program_run.js', 'morwen.js', 'tirrel.js');
+// The page hands the worker its scripts joined in one piece; alone, it
+// loads them beside itself.
+if (typeof createMorwen === 'undefined') importScripts('program_run.js', 'morwen.js', 'tirrel.js');
 
 const factories = { morwen: createMorwen, tirrel: createTirrel };
 
