@@ -51,10 +51,19 @@ std::string Stem(const std::string& path) {
   return name.empty() || name == "." || name == ".." ? msg::kKeptFolder : name;
 }
 
+// A page's worker has no terminal, though its standard streams say so.
+bool StandardErrorIsATerminal() {
+#ifdef __EMSCRIPTEN__
+  return false;
+#else
+  return isatty(STDERR_FILENO) == 1;
+#endif
+}
+
 // The progress bar, on a terminal only.
 class Progress {
  public:
-  explicit Progress(std::size_t total) : total_(total), shown_(isatty(STDERR_FILENO) == 1) {}
+  explicit Progress(std::size_t total) : total_(total), shown_(StandardErrorIsATerminal()) {}
   void Done(std::size_t count) {
     if (!shown_) return;
     constexpr std::size_t kWidth = 30;
@@ -182,6 +191,14 @@ int GradeHere(const GradeOptions& options, GradingMarks& marks) {
   return Report(options, tests, [&](const Deliver& deliver, std::string&) { return deliver(result, 0); });
 }
 
+#ifdef __EMSCRIPTEN__
+// A page has no processes to fork: the one submission is graded here, and
+// the page's worker stands in for the child that a crash would cost.
+int GradeOne(const GradeOptions& options) {
+  GradingMarks nobody(-1);
+  return GradeHere(options, nobody);
+}
+#else
 // The grader's part when the child was lost while it graded.
 int ReportLost(const GradeOptions& options, const std::string& reason) {
   const TestsFile tests = ReadTestsFile(options.tests);
@@ -194,6 +211,7 @@ int GradeOne(const GradeOptions& options) {
       options.timeout_seconds, [&](GradingMarks& marks) { return GradeHere(options, marks); },
       [&](const std::string& reason) { return ReportLost(options, reason); }, [&] { return Grade(options); });
 }
+#endif
 
 }  // namespace
 

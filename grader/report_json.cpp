@@ -32,7 +32,7 @@ class ObjectText {
     return *this;
   }
   ObjectText& Text(const char* key, const std::string& value) { return Raw(key, Quoted(value)); }
-  ObjectText& Number(const char* key, long value) { return Raw(key, std::to_string(value)); }
+  ObjectText& Number(const char* key, long long value) { return Raw(key, std::to_string(value)); }
   std::string Take() { return text_.empty() ? "{}" : text_ + "}"; }
 
  private:
@@ -48,8 +48,8 @@ std::string ArrayText(const std::vector<std::string>& items) {
 std::string ExpectText(const tirrel::ExpectOutcome& expect) {
   return ObjectText()
       .Text("what", expect.what)
-      .Number("want", static_cast<long>(expect.want))
-      .Number("got", static_cast<long>(expect.got))
+      .Number("want", static_cast<long long>(expect.want))
+      .Number("got", static_cast<long long>(expect.got))
       .Raw("ok", expect.ok ? "true" : "false")
       .Take();
 }

@@ -5,8 +5,8 @@
 //   node build.mjs --programs DIR --out DIR
 //
 // DIR of --programs holds morwen.js, morwen.wasm, tirrel.js, tirrel.wasm,
-// morwen-lsp.js, morwen-lsp.wasm, tirrel-dap.js and tirrel-dap.wasm from
-// the browser build, and page_tables.js, which the browser build writes
+// morwen-lsp.js, morwen-lsp.wasm, tirrel-dap.js, tirrel-dap.wasm,
+// dlx-grade.js and dlx-grade.wasm from the browser build, and page_tables.js, which the browser build writes
 // from the C++ tables.
 import { build } from 'esbuild';
 import { spawnSync } from 'node:child_process';
@@ -141,7 +141,7 @@ for (const name of ['program_run.js', 'tool_worker.js', 'session_worker.js', 'ls
   fs.copyFileSync(path.join(here, 'src', name), path.join(out, name));
 }
 for (const name of ['morwen.js', 'morwen.wasm', 'tirrel.js', 'tirrel.wasm', 'morwen-lsp.js', 'morwen-lsp.wasm',
-  'tirrel-dap.js', 'tirrel-dap.wasm']) {
+  'tirrel-dap.js', 'tirrel-dap.wasm', 'dlx-grade.js', 'dlx-grade.wasm']) {
   fs.copyFileSync(path.join(programs, name), path.join(out, name));
 }
 
@@ -155,7 +155,7 @@ for (const size of [192, 512]) fs.writeFileSync(path.join(out, `icon-${size}.png
 // The files a visit loads; the help's pages and the language server are
 // kept once they are first asked for.
 const kept = ['page.js', 'page.css', 'program_run.js', 'tool_worker.js', 'session_worker.js', 'morwen.js', 'morwen.wasm',
-  'tirrel.js', 'tirrel.wasm', 'manifest.webmanifest', 'icon.svg', 'icon-192.png', 'icon-512.png'];
+  'tirrel.js', 'tirrel.wasm', 'dlx-grade.js', 'manifest.webmanifest', 'icon.svg', 'icon-192.png', 'icon-512.png'];
 const version = crypto.createHash('sha256');
 for (const name of ['index.html', ...kept]) version.update(name).update(fs.readFileSync(path.join(out, name)));
 fs.writeFileSync(path.join(out, 'service_worker.js'), fs.readFileSync(path.join(here, 'src', 'service_worker.js'), 'utf8')

@@ -52,6 +52,7 @@
   //                compile on every run); without it the factory loads the
   //                .wasm file itself
   //   files        {name: Uint8Array or string} written into the work folder
+  //                (a name may hold folders: "alice/sum.s")
   //   name         the program's name, its argv[0] (as on a terminal)
   //   onStdout, onStderr   called with each piece written (Uint8Array)
   //   extra        properties set on the module before it starts
@@ -78,7 +79,11 @@
     const FS = program.FS;
     FS.mkdir(kWorkFolder);
     FS.chdir(kWorkFolder);
-    for (const [name, content] of Object.entries(options.files || {})) FS.writeFile(name, content);
+    for (const [name, content] of Object.entries(options.files || {})) {
+      // A name with folders (a submission's folder, an include folder) gets them.
+      if (name.includes('/')) FS.mkdirTree(kWorkFolder + '/' + name.slice(0, name.lastIndexOf('/')));
+      FS.writeFile(name, content);
+    }
     captureStream(FS, 1, options.onStdout || (() => {}));
     captureStream(FS, 2, options.onStderr || (() => {}));
     return program;

@@ -12,7 +12,7 @@ const kToolTimeoutMs = 120000;
 
 // The scripts of each kind of worker, in the order they run.
 const kWorkerScripts = {
-  tool: ['program_run.js', 'morwen.js', 'tirrel.js', 'tool_worker.js'],
+  tool: ['program_run.js', 'morwen.js', 'tirrel.js', 'dlx-grade.js', 'tool_worker.js'],
   session: ['program_run.js', 'tirrel.js', 'session_worker.js'],
 };
 
@@ -26,12 +26,10 @@ export class Programs {
   constructor(base = '.') {
     this.base = base;
     // program -> its compiled module (each on its own, so that one that
-    // cannot be had leaves the other usable)
+    // cannot be had leaves the others usable); the grader's when first used
     this.modules = {};
-    for (const name of ['morwen', 'tirrel']) {
-      this.modules[name] = WebAssembly.compileStreaming(fetch(`${base}/${name}.wasm`));
-      this.modules[name].catch(() => {});
-    }
+    this.moduleOf('morwen');
+    this.moduleOf('tirrel');
     this.workerCode = this.loadWorkerCode();
     this.nextJob = 1;
     this.lanes = new Map(); // program -> {worker, jobs: Map id -> {resolve, timer}}
@@ -43,6 +41,14 @@ export class Programs {
       this.lane('tirrel');
       this.spareSession = this.newSessionWorker();
     }, () => {});
+  }
+
+  moduleOf(program) {
+    if (!this.modules[program]) {
+      this.modules[program] = WebAssembly.compileStreaming(fetch(`${this.base}/${program}.wasm`));
+      this.modules[program].catch(() => {});
+    }
+    return this.modules[program];
   }
 
   // {tool, session}: an object URL of each kind of worker's code.
@@ -60,7 +66,7 @@ export class Programs {
   /// Resolves once the programs and the workers' code are loaded; rejects
   /// with the reason when they cannot be.
   get ready() {
-    return Promise.all([...Object.values(this.modules), this.workerCode]);
+    return Promise.all([this.modules.morwen, this.modules.tirrel, this.workerCode]);
   }
 
   newSessionWorker() {
@@ -101,7 +107,7 @@ export class Programs {
   async run(program, args, files) {
     let wasmModule;
     try {
-      [wasmModule] = await Promise.all([this.modules[program], this.workerCode]);
+      [wasmModule] = await Promise.all([this.moduleOf(program), this.workerCode]);
     } catch (error) {
       return { ok: false, error: String(error && error.message || error) };
     }
@@ -116,7 +122,7 @@ export class Programs {
 
   /// A fresh simulator session; see Session.
   async session(handlers) {
-    const [wasmModule] = await Promise.all([this.modules.tirrel, this.workerCode]);
+    const [wasmModule] = await Promise.all([this.moduleOf('tirrel'), this.workerCode]);
     const worker = this.spareSession || this.newSessionWorker();
     this.spareSession = this.newSessionWorker();
     return new Session(worker, wasmModule, handlers);

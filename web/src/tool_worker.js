@@ -1,10 +1,10 @@
-// Runs the assembler and the simulator's batch mode for the page, one
-// fresh program instance per job.
+// Runs the assembler, the simulator's batch mode and the grader for the
+// page, one fresh program instance per job.
 // The page hands the worker its scripts joined in one piece; alone, it
 // loads them beside itself.
-if (typeof createMorwen === 'undefined') importScripts('program_run.js', 'morwen.js', 'tirrel.js');
+if (typeof createMorwen === 'undefined') importScripts('program_run.js', 'morwen.js', 'tirrel.js', 'dlx-grade.js');
 
-const factories = { morwen: createMorwen, tirrel: createTirrel };
+const factories = { morwen: createMorwen, tirrel: createTirrel, 'dlx-grade': createDlxGrade };
 
 onmessage = async (event) => {
   const { id, program, args, files, wasmModule } = event.data;
