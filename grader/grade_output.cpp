@@ -20,11 +20,13 @@ WriteError CannotWrite(const std::string& name, int error) {
 }  // namespace
 
 void MakeFolder(const std::string& dir) {
+  if (mkdir(dir.c_str(), 0777) == 0) return;
+  const int refused = errno;
+  // A folder that is there is good, whatever mkdir said of it (some file
+  // systems refuse "." with EINVAL rather than EEXIST).
   struct stat info;
-  if (mkdir(dir.c_str(), 0777) == 0 || (errno == EEXIST && stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
-    return;
-  }
-  throw CannotWrite(dir, errno == EEXIST ? ENOTDIR : errno);
+  if (stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
+  throw CannotWrite(dir, refused == EEXIST ? ENOTDIR : refused);
 }
 
 ReportSink::ReportSink(const std::optional<std::string>& path)

@@ -8,6 +8,7 @@ import { Programs } from './programs.js';
 import { assemble, showMessagesInEditor } from './assemble.js';
 import { run, stop } from './run.js';
 import { grade } from './grade.js';
+import { gradeWithTests } from './grade_tests.js';
 import { renderFileList, newFile, renameFile, deleteFile, uploadFiles, download, restoreExamples } from './file_list.js';
 import { showConflict } from './conflicts.js';
 import { text } from './texts.js';
@@ -112,6 +113,10 @@ $('stop').onclick = () => stop(page);
 $('grade-form').onsubmit = (event) => {
   event.preventDefault();
   grade(page);
+};
+$('grade-tests-form').onsubmit = (event) => {
+  event.preventDefault();
+  gradeWithTests(page);
 };
 document.addEventListener('keydown', (event) => {
   if (event.key === 'Enter' && (event.ctrlKey || event.metaKey) && !event.defaultPrevented &&

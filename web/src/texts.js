@@ -32,6 +32,9 @@ export const text = {
   sessionStopped: '\r\n[The session was stopped. A fresh one starts.]\r\n',
   sessionFailed: (why) => `\r\n[The simulator stopped abnormally: ${why}]\r\n`,
   grading: 'Running…',
+  noTestsFile: 'Choose a tests file first.',
+  gradedWithTests: (score, max, tests) => `${score} of ${max} points with ${tests}.`,
+  testsNotGraded: (tests) => `not graded with ${tests}: see the message above.`,
   noJson: '(no JSON report)',
   uploadTooLarge: (name, size) => `"${name}" is ${size} bytes; files of more than 16 MB are not taken.`,
   // The main source and what is done with it.
