@@ -1,13 +1,14 @@
 // The source editor: CodeMirror with line numbers, the morwen highlighting,
 // labels kept in column 0 and the messages of the last assembly shown at
 // their lines. Each open file keeps its own editor state, and with it its
-// undo history, for as long as the page is open.
+// undo history, and its breakpoints, for as long as the page is open.
 import { EditorView, basicSetup } from 'codemirror';
 import { keymap } from '@codemirror/view';
 import { EditorState, Prec, Annotation, Transaction } from '@codemirror/state';
 import { setDiagnostics, lintGutter } from '@codemirror/lint';
 import { morwenLanguage } from './highlight.js';
 import { labelIndent } from './indent.js';
+import { debugMarks, breakpointLines, markStopLine } from './debug_marks.js';
 
 // Marks a change that came from elsewhere (another tab), not from typing.
 const fromElsewhere = Annotation.define();
@@ -25,10 +26,12 @@ function difference(before, after) {
 
 export class SourceEditor {
   /// `onChange(name, text)` after every edit typed into file `name`;
-  /// `onAssemble()` on Ctrl-Enter.
-  constructor(parent, { onChange, onAssemble }) {
+  /// `onAssemble()` on Ctrl-Enter; `onBreakpoints(name)` after a click in
+  /// the breakpoint gutter of file `name`.
+  constructor(parent, { onChange, onAssemble, onBreakpoints = () => {} }) {
     this.onChange = onChange;
     this.onAssemble = onAssemble;
+    this.onBreakpoints = onBreakpoints;
     this.states = new Map(); // name -> EditorState of a file not in view
     this.name = null;        // the file in view
     this.view = new EditorView({ parent, state: this.makeState('') });
@@ -43,6 +46,7 @@ export class SourceEditor {
         morwenLanguage(),
         labelIndent(),
         lintGutter(),
+        debugMarks(() => this.onBreakpoints(this.name)),
         EditorView.updateListener.of((update) => {
           if (!update.docChanged || this.name === null) return;
           if (update.transactions.every((tr) => tr.annotation(fromElsewhere))) return;
@@ -110,6 +114,27 @@ export class SourceEditor {
     const target = doc.line(Math.max(1, Math.min(line, doc.lines)));
     this.view.dispatch({ selection: { anchor: target.from }, scrollIntoView: true });
     this.view.focus();
+  }
+
+  /// name -> the lines with a breakpoint, for every file that has one.
+  breakpoints() {
+    const all = new Map(this.states);
+    if (this.name !== null) all.set(this.name, this.view.state);
+    const lines = new Map();
+    for (const [name, state] of all) if (breakpointLines(state).length) lines.set(name, breakpointLines(state));
+    return lines;
+  }
+
+  /// The breakpoint lines of file `name`.
+  breakpointsOf(name) {
+    const state = name === this.name ? this.view.state : this.states.get(name);
+    return state ? breakpointLines(state) : [];
+  }
+
+  /// Marks line `line` of the file in view as where the program stopped
+  /// (null: nowhere).
+  markStopLine(line) {
+    markStopLine(this.view, line);
   }
 
   /// Messages [{line, severity, text}] of the file in view.

@@ -11,6 +11,7 @@ import { grade } from './grade.js';
 import { gradeWithTests } from './grade_tests.js';
 import { renderFileList, newFile, renameFile, deleteFile, uploadFiles, download, restoreExamples } from './file_list.js';
 import { showConflict } from './conflicts.js';
+import { DebugPanel } from './debug_panel.js';
 import { text } from './texts.js';
 import examples from './examples.json';
 
@@ -62,9 +63,14 @@ page.workspace = new Workspace({
 });
 page.programs = new Programs('.');
 page.editor = new SourceEditor($('editor'), {
-  onChange: (name, content) => page.workspace.edit(name, content, page.latin1.get(name)),
+  onChange: (name, content) => {
+    page.workspace.edit(name, content, page.latin1.get(name));
+    page.debug.filesChanged();
+  },
   onAssemble: () => assemble(page).then(() => page.showTab('messages')),
+  onBreakpoints: (name) => page.debug.breakpointsChanged(name),
 });
+page.debug = new DebugPanel(page);
 page.screen = new Screen($('screen'), (data) => page.session && page.session.keys(data));
 
 async function startPage() {

@@ -62,4 +62,11 @@ export const text = {
   noEprom: 'There is no eprom.cod among the files, so the simulator\'s line "Cannot open file "eprom.cod"." is expected and does no harm.',
   withEprom: 'The files hold an eprom.cod: the simulator loads it first.',
   sessionCannotStart: (why) => `\r\n[The simulator cannot start: ${why}. Reload the page to try again.]\r\n`,
+  // The debugger beside the screen.
+  debugIdle: 'Not debugging: Continue or Step starts the main source, stopped at its breakpoints.',
+  debugRunning: 'Running… (Pause stops it)',
+  debugWhere: (name, line) => `${name}:${line}`,
+  debugStopped: (where, why) => `Stopped at ${where}: ${withoutFullStop(why)}.`,
+  debugEnded: 'The debugged program has ended.',
+  debugCannotStart: (name, why) => `${name} cannot be debugged: ${withoutFullStop(why)}.`,
 };
