@@ -15,6 +15,12 @@
 //   sort.s to screen   from a click on Run (assembling examples/sort.s) to
 //                      the simulator's start-up question in the terminal's
 //                      buffer, measured in the page: ms
+//   first load         the bytes the server sends for a first visit with
+//                      an empty cache (the page, its scripts and programs,
+//                      and what its service worker keeps): bytes
+//   editable editor    from the start of that first visit to the editor
+//                      holding the main source, ready for keys: ms
+//   second load        requests a load from the page's own cache makes
 //   page size          every file of the page together: bytes
 import fs from 'node:fs';
 import os from 'node:os';
@@ -47,10 +53,28 @@ const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 
 const server = await serve(pageDir);
+let served = 0;
+let requests = 0;
+server.on('request', (request, response) => {
+  requests++;
+  const write = response.write.bind(response);
+  const end = response.end.bind(response);
+  response.write = (chunk, ...rest) => ((served += chunk ? chunk.length : 0), write(chunk, ...rest));
+  response.end = (chunk, ...rest) => ((served += chunk && typeof chunk !== 'function' ? chunk.length : 0), end(chunk, ...rest));
+});
 const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, userDataDir: profile });
 const page = await browser.newPage();
 await page.goto(`http://127.0.0.1:${server.address().port}/`);
 await page.waitForSelector('body[data-ready="yes"]');
+const editableMs = await page.evaluate(() => performance.getEntriesByName('editable')[0].startTime);
+await page.waitForFunction(() => document.body.dataset.offline === 'yes' && navigator.serviceWorker.controller,
+  { timeout: 30000 });
+const firstLoad = served;
+requests = 0;
+await page.reload();
+await page.waitForSelector('body[data-ready="yes"]');
+await new Promise((resolve) => setTimeout(resolve, 1500));
+const secondLoadRequests = requests;
 const countdown = [...fs.readFileSync(path.join(root, 'bench/countdown.cod'))];
 
 async function batchRun() {
@@ -169,4 +193,7 @@ console.log(`| --run, countdown | ${batchMedian.toFixed(0)} M steps/s | |`);
 console.log(`| r, countdown (screen) | ${sessionMedian.toFixed(0)} M steps/s (${(sessionMedian / batchMedian).toFixed(2)} of --run) | >= 250 M steps/s, >= 0.75 of --run |`);
 console.log(`| key stops g | ${median(keyTimes).toFixed(0)} ms (max ${Math.max(...keyTimes).toFixed(0)} of ${keyTimes.length}) | <= 100 ms |`);
 console.log(`| sort.s to screen | ${median(startTimes).toFixed(0)} ms | <= 100 ms |`);
-console.log(`| page size | ${size} bytes | <= 2097152 bytes |`);
+console.log(`| first load | ${firstLoad} bytes | <= 2097152 bytes |`);
+console.log(`| editable editor | ${editableMs.toFixed(0)} ms (first visit) | |`);
+console.log(`| second load | ${secondLoadRequests} requests | 0 |`);
+console.log(`| page size | ${size} bytes (every file) | |`);

@@ -10,9 +10,11 @@
 // from the C++ tables.
 import { build } from 'esbuild';
 import { spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { iconPng } from './icons.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.dirname(here);
@@ -142,3 +144,20 @@ for (const name of ['morwen.js', 'morwen.wasm', 'tirrel.js', 'tirrel.wasm', 'mor
   'tirrel-dap.js', 'tirrel-dap.wasm', 'dlx-grade.js', 'dlx-grade.wasm']) {
   fs.copyFileSync(path.join(programs, name), path.join(out, name));
 }
+
+// --- Offline use and installing -------------------------------------------------
+
+// The app's manifest and icons, then the service worker with this build's
+// files and a version made from their contents, so that a new build
+// replaces the copy a browser keeps.
+for (const name of ['manifest.webmanifest', 'icon.svg']) fs.copyFileSync(path.join(here, 'src', name), path.join(out, name));
+for (const size of [192, 512]) fs.writeFileSync(path.join(out, `icon-${size}.png`), iconPng(size));
+// The files a visit loads; the help's pages and the language server are
+// kept once they are first asked for.
+const kept = ['page.js', 'page.css', 'program_run.js', 'tool_worker.js', 'session_worker.js', 'morwen.js', 'morwen.wasm',
+  'tirrel.js', 'tirrel.wasm', 'dlx-grade.js', 'manifest.webmanifest', 'icon.svg', 'icon-192.png', 'icon-512.png'];
+const version = crypto.createHash('sha256');
+for (const name of ['index.html', ...kept]) version.update(name).update(fs.readFileSync(path.join(out, name)));
+fs.writeFileSync(path.join(out, 'service_worker.js'), fs.readFileSync(path.join(here, 'src', 'service_worker.js'), 'utf8')
+  .replace('DLX_PAGE_VERSION', JSON.stringify(version.digest('hex').slice(0, 16)))
+  .replace('DLX_PAGE_FILES', JSON.stringify(['./', ...kept])));

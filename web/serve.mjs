@@ -20,6 +20,8 @@ const kTypes = {
   '.md': 'text/plain; charset=utf-8',
   '.txt': 'text/plain; charset=utf-8',
   '.png': 'image/png',
+  '.svg': 'image/svg+xml',
+  '.webmanifest': 'application/manifest+json',
 };
 
 /// Serves `folder`; resolves to the http.Server once it listens.

@@ -80,10 +80,27 @@ async function startPage() {
   renderFileList(page);
   const first = page.workspace.mainSource() || page.workspace.names()[0];
   if (first) page.openFile(first);
-  await page.programs.modules;
+  // The editor holds the student's file: it can be typed into from here.
+  performance.mark('editable');
+  document.body.dataset.editable = 'yes';
+  try {
+    await page.programs.ready;
+  } catch (error) {
+    page.notice(text.programsUnavailable(String(error && error.message || error)), true);
+  }
   // Ready, unless the start had something else to say.
   if (stored && $('notice').textContent === text.loading) page.notice(text.ready);
   document.body.dataset.ready = 'yes';
+  keepForOffline();
+}
+
+// Once the page has loaded every file, a service worker keeps them, so
+// that the page opens and works without a network from then on.
+function keepForOffline() {
+  if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
+  navigator.serviceWorker.register('service_worker.js').then(
+    (registration) => navigator.serviceWorker.ready.then(() => (document.body.dataset.offline = 'yes')),
+    (error) => console.warn(text.offlineUnavailable(String(error && error.message || error))));
 }
 
 for (const tab of document.querySelectorAll('[data-tab]')) tab.onclick = () => page.showTab(tab.dataset.tab);

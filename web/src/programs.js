@@ -4,31 +4,80 @@
 // that an assembly never waits behind a long batch run; one
 // session_worker.js per simulator session), so the page never waits for
 // a program and no run keeps state for the next.
+//
+// Every script and WebAssembly file is fetched once per load: the workers
+// are made from one copy of their scripts held in memory, so that a new
+// session (after Stop, say) needs no network, and none is fetched twice.
 const kToolTimeoutMs = 120000;
+
+// The scripts of each kind of worker, in the order they run.
+const kWorkerScripts = {
+  tool: ['program_run.js', 'morwen.js', 'tirrel.js', 'dlx-grade.js', 'tool_worker.js'],
+  session: ['program_run.js', 'tirrel.js', 'session_worker.js'],
+};
+
+async function fetchText(url) {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
+  return response.text();
+}
 
 export class Programs {
   constructor(base = '.') {
     this.base = base;
-    this.modules = Promise.all(['morwen', 'tirrel'].map((name) =>
-      WebAssembly.compileStreaming(fetch(`${base}/${name}.wasm`)))).then(([morwen, tirrel]) => ({ morwen, tirrel }));
+    // program -> its compiled module (each on its own, so that one that
+    // cannot be had leaves the others usable); the grader's when first used
+    this.modules = {};
+    this.moduleOf('morwen');
+    this.moduleOf('tirrel');
+    this.workerCode = this.loadWorkerCode();
     this.nextJob = 1;
     this.lanes = new Map(); // program -> {worker, jobs: Map id -> {resolve, timer}}
     // Workers start while the page loads, so that the first assembly and
     // the first session do not wait for one.
-    this.lane('morwen');
-    this.lane('tirrel');
-    this.spareSession = this.newSessionWorker();
+    this.workerCode.then((code) => {
+      this.code = code;
+      this.lane('morwen');
+      this.lane('tirrel');
+      this.spareSession = this.newSessionWorker();
+    }, () => {});
+  }
+
+  moduleOf(program) {
+    if (!this.modules[program]) {
+      this.modules[program] = WebAssembly.compileStreaming(fetch(`${this.base}/${program}.wasm`));
+      this.modules[program].catch(() => {});
+    }
+    return this.modules[program];
+  }
+
+  // {tool, session}: an object URL of each kind of worker's code.
+  async loadWorkerCode() {
+    const names = [...new Set(Object.values(kWorkerScripts).flat())];
+    const texts = new Map(await Promise.all(names.map(async (name) => [name, await fetchText(`${this.base}/${name}`)])));
+    const code = {};
+    for (const [kind, scripts] of Object.entries(kWorkerScripts)) {
+      const source = scripts.map((name) => `${texts.get(name)}\n//# sourceURL=${name}\n`).join(';\n');
+      code[kind] = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+    }
+    return code;
+  }
+
+  /// Resolves once the programs and the workers' code are loaded; rejects
+  /// with the reason when they cannot be.
+  get ready() {
+    return Promise.all([this.modules.morwen, this.modules.tirrel, this.workerCode]);
   }
 
   newSessionWorker() {
-    return new Worker(`${this.base}/session_worker.js`);
+    return new Worker(this.code.session);
   }
 
   // The worker that runs `program`, its jobs one after the other.
   lane(program) {
     let lane = this.lanes.get(program);
     if (lane) return lane;
-    lane = { worker: new Worker(`${this.base}/tool_worker.js`), jobs: new Map() };
+    lane = { worker: new Worker(this.code.tool), jobs: new Map() };
     lane.worker.onmessage = (event) => {
       const job = lane.jobs.get(event.data.id);
       if (!job) return;
@@ -56,22 +105,27 @@ export class Programs {
   /// ({name: Uint8Array}); resolves to {ok, status, stdout, stderr, files}
   /// or {ok: false, error}.
   async run(program, args, files) {
-    const modules = await this.modules;
+    let wasmModule;
+    try {
+      [wasmModule] = await Promise.all([this.moduleOf(program), this.workerCode]);
+    } catch (error) {
+      return { ok: false, error: String(error && error.message || error) };
+    }
     const lane = this.lane(program);
     const id = this.nextJob++;
     return new Promise((resolve) => {
       const timer = setTimeout(() => this.resetLane(program, 'no answer in time'), kToolTimeoutMs);
       lane.jobs.set(id, { resolve, timer });
-      lane.worker.postMessage({ id, program, args, files, wasmModule: modules[program] });
+      lane.worker.postMessage({ id, program, args, files, wasmModule });
     });
   }
 
   /// A fresh simulator session; see Session.
   async session(handlers) {
-    const modules = await this.modules;
-    const worker = this.spareSession;
+    const [wasmModule] = await Promise.all([this.moduleOf('tirrel'), this.workerCode]);
+    const worker = this.spareSession || this.newSessionWorker();
     this.spareSession = this.newSessionWorker();
-    return new Session(worker, modules.tirrel, handlers);
+    return new Session(worker, wasmModule, handlers);
   }
 }
 

@@ -2,7 +2,9 @@
 // The page posts the keys it gets; they wait here in a queue that the
 // console (simulator/console/console_web.cpp) reads and waits on. What the program
 // writes goes to the page in the pieces it flushes.
-importScripts('program_run.js', 'tirrel.js');
+// The page hands the worker its scripts joined in one piece; alone, it
+// loads them beside itself.
+if (typeof createTirrel === 'undefined') importScripts('program_run.js', 'tirrel.js');
 
 const keys = [];
 let wakeUp = null;

@@ -58,6 +58,9 @@ export const text = {
   verdictNoMemory: 'the simulator could not get the memory it needs.',
   verdictNotWritten: 'the report could not be written.',
   verdictOther: (status) => `exit status ${status}.`,
+  // Offline.
+  programsUnavailable: (why) => `The programs could not be loaded (${why}); reload the page when the network is back.`,
+  offlineUnavailable: (why) => `The page cannot be kept for offline use: ${why}`,
   // The screen.
   noEprom: 'There is no eprom.cod among the files, so the simulator\'s line "Cannot open file "eprom.cod"." is expected and does no harm.',
   withEprom: 'The files hold an eprom.cod: the simulator loads it first.',

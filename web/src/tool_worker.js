@@ -1,6 +1,8 @@
 // Runs the assembler, the simulator's batch mode and the grader for the
 // page, one fresh program instance per job.
-importScripts('program_run.js', 'morwen.js', 'tirrel.js', 'dlx-grade.js');
+// The page hands the worker its scripts joined in one piece; alone, it
+// loads them beside itself.
+if (typeof createMorwen === 'undefined') importScripts('program_run.js', 'morwen.js', 'tirrel.js', 'dlx-grade.js');
 
 const factories = { morwen: createMorwen, tirrel: createTirrel, 'dlx-grade': createDlxGrade };
 
