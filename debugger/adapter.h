@@ -103,7 +103,7 @@ class Adapter {
   json ResolveFunctions(const json& specs, std::vector<int>& ids);
   json ResolveInstructions(const json& specs, std::vector<int>& ids);
   void ResolveAgain();
-  void ApplyConditions(const json& spec, Breakpoint& breakpoint);
+  void ApplyConditions(const json& asked, Breakpoint& breakpoint);
 
   Sink sink_;
   Session session_;

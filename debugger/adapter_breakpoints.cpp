@@ -30,9 +30,9 @@ json SpecsOf(const json& arguments) {
 
 }  // namespace
 
-void Adapter::ApplyConditions(const json& spec, Breakpoint& breakpoint) {
+void Adapter::ApplyConditions(const json& asked, Breakpoint& breakpoint) {
   std::string error;
-  const std::string condition = spec.value("condition", std::string());
+  const std::string condition = asked.value("condition", std::string());
   if (!Trimmed(condition).empty()) {
     breakpoint.condition = Condition::Parse(condition, session_.Labels(), &error);
     if (!breakpoint.condition) {
@@ -41,7 +41,7 @@ void Adapter::ApplyConditions(const json& spec, Breakpoint& breakpoint) {
       return;
     }
   }
-  const std::string hit = spec.value("hitCondition", std::string());
+  const std::string hit = asked.value("hitCondition", std::string());
   if (!Trimmed(hit).empty()) {
     breakpoint.hit_condition = HitCondition::Parse(hit, &error);
     if (!breakpoint.hit_condition) {
@@ -189,8 +189,8 @@ json Adapter::DataBreakpointInfo(const json& arguments) {
 json Adapter::SetDataBreakpoints(const json& arguments) {
   std::vector<DataBreakpoint> breakpoints;
   json answers = json::array();
-  for (const json& spec : SpecsOf(arguments)) {
-    const std::string id = spec.value("dataId", std::string());
+  for (const json& asked : SpecsOf(arguments)) {
+    const std::string id = asked.value("dataId", std::string());
     Word address = 0;
     std::string error;
     json answer = {{"id", session_.GetBreakpoints().NextId()}};
