@@ -13,6 +13,7 @@
 #include "machine/messages.h"
 #include "machine/output.h"
 #include "console/screen.h"
+#include "run_process.h"
 
 namespace tirrel_test {
 
@@ -77,6 +78,27 @@ class SimulatorTest : public ::testing::Test {
   }
 
   std::string output;
+};
+
+/// Fresh memory and a scratch folder, for tests that also run the
+/// programs on files.
+class MemoryAndFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tirrel::CaptureOutput(&messages_);
+    ASSERT_TRUE(tirrel::InitMem());
+    tirrel::CaptureOutput(nullptr);
+    dir_ = testsupport::MakeTempDir();
+  }
+  void TearDown() override {
+    tirrel::FreeMem();
+    testsupport::RemoveTree(dir_);
+  }
+
+  std::string dir_;
+
+ private:
+  std::string messages_;
 };
 
 }  // namespace tirrel_test

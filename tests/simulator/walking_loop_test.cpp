@@ -20,27 +20,11 @@
 #include "machine/memory.h"
 #include "machine/output.h"
 #include "run_process.h"
+#include "simulator_fixture.h"
 
 namespace {
 
-class WalkingLoopTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    tirrel::CaptureOutput(&messages_);
-    ASSERT_TRUE(tirrel::InitMem());
-    tirrel::CaptureOutput(nullptr);
-    dir_ = testsupport::MakeTempDir();
-  }
-  void TearDown() override {
-    tirrel::FreeMem();
-    testsupport::RemoveTree(dir_);
-  }
-
-  std::string dir_;
-
- private:
-  std::string messages_;
-};
+class WalkingLoopTest : public tirrel_test::MemoryAndFolderTest {};
 
 TEST_F(WalkingLoopTest, LoopsThatWalkABaseRunAlikeCompiledAndPlain) {
   const std::string path = dir_ + "/walk.cod";
